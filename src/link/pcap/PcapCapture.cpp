@@ -1,0 +1,135 @@
+#include "link/pcap/PcapCapture.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "link/ReceiveFilter.h"
+
+namespace quillon::pcap {
+
+namespace {
+
+constexpr int kSnapshotLength = static_cast<int>(kMaxFrameLength);
+
+OpenFailure FailureOf(int status) {
+  switch (status) {
+    case PCAP_ERROR_PERM_DENIED:
+    case PCAP_ERROR_PROMISC_PERM_DENIED:
+      return OpenFailure::kPermissionDenied;
+    case PCAP_ERROR_NO_SUCH_DEVICE:
+      return OpenFailure::kNoSuchAdapter;
+    default:
+      return OpenFailure::kOther;
+  }
+}
+
+std::string ActivationError(pcap_t* handle, int status) {
+  const std::string detail = pcap_geterr(handle);
+  const std::string summary = pcap_statustostr(status);
+  if (detail.empty()) return summary;
+  return summary + ": " + detail;
+}
+
+// The program's four instructions, or a single "drop everything" for a handle that only sends.
+bool InstallFilter(pcap_t* handle, bool drop_all) {
+  std::array<bpf_insn, kReceiveFilterProgram.size()> instructions{};
+  for (std::size_t i = 0; i < instructions.size(); ++i) {
+    const FilterInstruction& in = kReceiveFilterProgram[i];
+    instructions[i] = {in.code, in.jump_true, in.jump_false, in.constant};
+  }
+  bpf_insn drop = {0x06, 0, 0, 0};
+  bpf_program program{};
+  program.bf_len = drop_all ? 1u : static_cast<unsigned>(instructions.size());
+  program.bf_insns = drop_all ? &drop : instructions.data();
+  return pcap_setfilter(handle, &program) == 0;
+}
+
+}  // namespace
+
+WakePipe::WakePipe() {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  for (int fd : fds) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  read_fd_ = fds[0];
+  write_fd_ = fds[1];
+}
+
+WakePipe::~WakePipe() {
+  if (read_fd_ >= 0) close(read_fd_);
+  if (write_fd_ >= 0) close(write_fd_);
+}
+
+void WakePipe::Wake() {
+  const char byte = 1;
+  if (write_fd_ >= 0) (void)!write(write_fd_, &byte, 1);
+}
+
+PcapCapture::Opened PcapCapture::Open(const std::string& device, const CaptureOptions& options) {
+  char error[PCAP_ERRBUF_SIZE] = {};
+  pcap_t* handle = pcap_create(device.c_str(), error);
+  if (!handle) return {nullptr, OpenFailure::kNoSuchAdapter, error};
+  std::unique_ptr<PcapCapture> capture(new PcapCapture(handle, device));
+
+  pcap_set_snaplen(handle, options.send_only ? 64 : kSnapshotLength);
+  pcap_set_promisc(handle, options.promiscuous ? 1 : 0);
+  pcap_set_immediate_mode(handle, 1);
+  pcap_set_buffer_size(handle, options.send_only ? 64 * 1024 : options.buffer_bytes);
+  const int status = pcap_activate(handle);
+  if (status < 0) return {nullptr, FailureOf(status), ActivationError(handle, status)};
+  if (pcap_datalink(handle) != DLT_EN10MB) {
+    return {nullptr, OpenFailure::kOther, device + " is not an Ethernet adapter"};
+  }
+  if (!InstallFilter(handle, options.send_only)) {
+    return {nullptr, OpenFailure::kOther,
+            std::string("cannot install the receive filter: ") + pcap_geterr(handle)};
+  }
+  if (options.inbound_only && !options.send_only) pcap_setdirection(handle, PCAP_D_IN);
+  if (pcap_setnonblock(handle, 1, error) != 0) return {nullptr, OpenFailure::kOther, error};
+  return {std::move(capture), OpenFailure::kNone, {}};
+}
+
+PcapCapture::~PcapCapture() {
+  pcap_close(handle_);
+}
+
+bool PcapCapture::Send(ByteView frame, std::string& error) {
+  std::lock_guard lock(send_lock_);
+  if (pcap_sendpacket(handle_, frame.data(), static_cast<int>(frame.size())) == 0) return true;
+  error = pcap_geterr(handle_);
+  return false;
+}
+
+std::string PcapCapture::DispatchUntilWoken(const FrameSink& sink, const WakePipe& wake) {
+  const int capture_fd = pcap_get_selectable_fd(handle_);
+  if (capture_fd < 0) return "this adapter cannot be waited on";
+  auto deliver = [](u_char* user, const pcap_pkthdr* header, const u_char* bytes) {
+    // A frame longer than the snapshot arrives cut: it is longer than any frame may be, and is
+    // dropped rather than taken for a shorter one.
+    if (header->caplen != header->len) return;
+    const auto& sink = *reinterpret_cast<const FrameSink*>(user);
+    sink(ByteView(bytes, header->caplen));
+  };
+  std::array<pollfd, 2> fds{{{capture_fd, POLLIN, 0}, {wake.ReadFd(), POLLIN, 0}}};
+  for (;;) {
+    const int ready = poll(fds.data(), fds.size(), -1);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return std::string("poll: ") + std::strerror(errno);
+    }
+    if (fds[1].revents != 0) return {};
+    if (fds[0].revents & (POLLERR | POLLNVAL)) return "the adapter reported an error";
+    const int count = pcap_dispatch(handle_, -1, deliver,
+                                    reinterpret_cast<u_char*>(const_cast<FrameSink*>(&sink)));
+    if (count == PCAP_ERROR) return pcap_geterr(handle_);
+  }
+}
+
+}  // namespace quillon::pcap
