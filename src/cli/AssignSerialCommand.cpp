@@ -3,6 +3,7 @@
 #include "cli/CardOption.h"
 #include "cli/CliContext.h"
 #include "cli/Command.h"
+#include "cli/JsonReport.h"
 #include "cli/PasswordOption.h"
 #include "cli/TerminalPrompter.h"
 #include "flows/StandaloneFlows.h"
@@ -28,48 +29,65 @@ class AssignSerialCommand : public Command {
             "NUMBER"));
     password_.AddTo(*subcommand);
     subcommand->add_flag("-y,--yes", yes_, "Change the card's identity without asking");
+    subcommand->add_flag("--json", json_, "Print the outcome as JSON (docs/json-contract.md)");
   }
 
-  int Run(CliEnvironment& env, const GlobalOptions& global) override {
+  ExitStatus Run(CliEnvironment& env, const GlobalOptions& global) override {
+    JsonReport report(env, json_, "assign-serial", {CardStatus::kChanged, CardStatus::kFailed});
+    return report.Finish(Assign(env, global, report));
+  }
+
+ private:
+  ExitStatus Assign(CliEnvironment& env, const GlobalOptions& global, JsonReport& report) const {
     std::optional<std::string> password;
-    if (!password_.Read(env.err, password)) return 1;
+    if (!password_.Read(env.err, password)) return ExitStatus::kFailed;
     const std::uint32_t number = *ParseSerialNumber(number_);
-    CliContext context(env, global);
-    if (!context.Ready()) return 1;
+    CliContext context(env, global, json_);
+    if (!context.Ready()) return ExitStatus::kFailed;
     const std::optional<SearchResult> found = context.Find({CardNameOf(card_)});
-    if (!found) return 1;
+    if (!found) {
+      report.Missing(context.Missing());
+      return ExitStatus::kFailed;
+    }
     const DeviceRecord& card = found->devices.front().record;
+    Json& entry = report.Card(CardIdentity(card, context.AdapterOf(card)));
+    JsonReport::SetStatus(entry, CardStatus::kFailed);
+    entry["changes"] = Json::array();
     if (!SerialNumberCommandOffered(card.mac)) {
       env.err << "quillon-cli: " << DeviceKey(card.mac) << " (" << card.mac.ToString()
               << ") is not in the factory range 02-4B-51-00-00-00 to 02-4B-51-00-01-FF\n";
-      return 1;
+      return ExitStatus::kFailed;
     }
     const MacAddress new_mac = SerialNumberMac(number);
     TerminalPrompter prompter(env, password, yes_);
     if (!prompter.AskYesNo("Give card " + DeviceKey(card.mac) + " (" + card.mac.ToString() +
                            ") the serial number " + std::to_string(number) + ", MAC address " +
                            new_mac.ToString() + "?")) {
-      return 1;
+      return ExitStatus::kFailed;
     }
     SerialNumberFlow flow(context.session(), prompter, card);
-    if (!flow.Begin()) return 1;
-    if (flow.Assign(number) != SerialNumberFlow::Outcome::kDone) return 1;
+    if (!flow.Begin()) return ExitStatus::kFailed;
+    if (flow.Assign(number) != SerialNumberFlow::Outcome::kDone) return ExitStatus::kFailed;
     // The card answers at its new address from now on.
     if (CheckPassword(context.session().ChannelOf(card).transactions(), new_mac, {}) ==
         status::kNoReply) {
       env.err << "quillon-cli: the card does not answer at " << new_mac.ToString() << '\n';
-      return 1;
+      return ExitStatus::kFailed;
     }
-    env.out << DeviceKey(card.mac) << ": now " << std::to_string(number) << " ("
-            << new_mac.ToString() << "), verified\n";
-    return 0;
+    JsonReport::SetStatus(entry, CardStatus::kChanged);
+    entry["changes"] =
+        Json::array({ChangeJson("serial", DeviceKey(card.mac), std::to_string(number)),
+                     ChangeJson("mac", card.mac.ToString(), new_mac.ToString())});
+    report.Text() << DeviceKey(card.mac) << ": now " << std::to_string(number) << " ("
+                  << new_mac.ToString() << "), verified\n";
+    return ExitStatus::kOk;
   }
 
- private:
   std::string card_;
   std::string number_;
   PasswordOption password_;
   bool yes_ = false;
+  bool json_ = false;
 };
 
 }  // namespace

@@ -37,12 +37,14 @@ int RunCli(int argc, const char* const argv[], CliEnvironment& env) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error, env.out, env.err);
+    // Help and version end well; anything else is a command line that does not parse.
+    const int code = app.exit(error, env.out, env.err);
+    return ExitCode(code == 0 ? ExitStatus::kOk : ExitStatus::kUsage);
   }
   for (const auto& command : commands) {
-    if (command->subcommand->parsed()) return command->Run(env, global);
+    if (command->subcommand->parsed()) return ExitCode(command->Run(env, global));
   }
-  return 1;
+  return ExitCode(ExitStatus::kUsage);
 }
 
 }  // namespace quillon::cli

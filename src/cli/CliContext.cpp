@@ -34,6 +34,7 @@ std::optional<SearchResult> CliContext::Find(const std::vector<CardName>& names)
   for (const CardName& name : result.missing) {
     env_.err << "quillon-cli: no card " << name.Text() << " answered on any adapter\n";
   }
+  missing_ = result.missing;
   if (!result.missing.empty()) return std::nullopt;
   return result;
 }

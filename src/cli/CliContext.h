@@ -28,6 +28,8 @@ class CliContext {
   // Only the named cards, in the order of the names; nothing after a message naming each card
   // that did not answer.
   std::optional<SearchResult> Find(const std::vector<CardName>& names);
+  // The names of the last Find that no card answered to.
+  const std::vector<CardName>& Missing() const { return missing_; }
 
   const AdapterInfo& AdapterOf(const DeviceRecord& record) const;
 
@@ -40,6 +42,7 @@ class CliContext {
   std::unique_ptr<PacketDriver> driver_;
   std::optional<Session> session_;
   std::optional<DeviceSearch> search_;
+  std::vector<CardName> missing_;
 };
 
 }  // namespace quillon::cli

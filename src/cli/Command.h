@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/CliApp.h"
+#include "cli/ExitStatus.h"
 
 namespace quillon::cli {
 
@@ -21,8 +22,7 @@ struct GlobalOptions {
 class Command {
  public:
   virtual ~Command() = default;
-  // Returns the exit status.
-  virtual int Run(CliEnvironment& env, const GlobalOptions& global) = 0;
+  virtual ExitStatus Run(CliEnvironment& env, const GlobalOptions& global) = 0;
 
   CLI::App* subcommand = nullptr;
 };

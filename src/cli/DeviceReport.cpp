@@ -4,31 +4,16 @@
 #include <iomanip>
 #include <vector>
 
+#include "cli/JsonContract.h"
 #include "protocol/ConfigSettings.h"
 
 namespace quillon::cli {
 
 namespace {
 
-const char* Ipv4ModeName(std::uint8_t mode) {
-  switch (mode) {
-    case ipv4_mode::kDhcp:
-      return "dhcp";
-    case ipv4_mode::kBootp:
-      return "bootp";
-    default:
-      return "static";
-  }
-}
-
 const char* Ipv6MethodName(int index) {
   static const char* const kNames[] = {"Automatic", "Stateless DHCPV6", "DHCPV6", "Manual"};
   return index >= 0 && index < 4 ? kNames[index] : "unknown";
-}
-
-nlohmann::ordered_json ServiceJson(const ServicePort& service, bool present) {
-  if (!present || !service.exists) return nullptr;
-  return {{"enabled", service.enabled}, {"port", service.port}};
 }
 
 std::string ServiceText(const ServicePort& service, bool present) {
@@ -46,52 +31,6 @@ std::string AdapterText(const AdapterInfo& adapter) {
 }
 
 }  // namespace
-
-nlohmann::ordered_json DeviceSummaryJson(const FoundDevice& device, const AdapterInfo& adapter) {
-  const DeviceRecord& record = device.record;
-  return {
-      {"serial", device.Key()},
-      {"mac", record.mac.ToString()},
-      {"ipv4", Ipv4Text(device.ipv4)},
-      {"adapter", adapter.driver_name},
-      {"hardware", record.HardwareVersionText()},
-      {"firmware", record.FirmwareVersionText()},
-      {"configVersion", device.details.config_level},
-      {"answered", device.answered},
-      {"passwordProtected", device.read_status == status::kRefused},
-  };
-}
-
-nlohmann::ordered_json SettingsJson(const DeviceConfig& config) {
-  const NetworkSettings s = SettingsFromConfig(config);
-  nlohmann::ordered_json json;
-  json["ipv4Settings"] = {{"mode", Ipv4ModeName(s.ipv4_mode)},
-                          {"address", Ipv4Text(s.address)},
-                          {"mask", Ipv4Text(s.mask)},
-                          {"gateway", Ipv4Text(s.gateway)},
-                          {"currentAddress", Ipv4Text(config.current_address)}};
-  json["services"] = {{"http", ServiceJson(s.http, s.has_http_telnet)},
-                      {"telnet", ServiceJson(s.telnet, s.has_http_telnet)},
-                      {"https", ServiceJson(s.https, true)},
-                      {"ssh", ServiceJson(s.ssh, true)}};
-  if (s.has_ipv6) {
-    json["ipv6"] = {{"method", Ipv6MethodName(s.ipv6_method_index)},
-                    {"address", s.ipv6_address},
-                    {"gateway", s.ipv6_gateway},
-                    {"prefixLength", s.ipv6_prefix_length},
-                    {"secondAddress", config.Ipv6Address2Text()},
-                    {"linkLocal", config.LinkLocalText()}};
-  }
-  return json;
-}
-
-nlohmann::ordered_json DeviceDetailJson(const FoundDevice& device, const AdapterInfo& adapter) {
-  nlohmann::ordered_json json = DeviceSummaryJson(device, adapter);
-  json["adapterDescription"] = adapter.display_text;
-  if (!device.answered) return json;
-  json.update(SettingsJson(DeviceConfig::Decode(device.config)));
-  return json;
-}
 
 void PrintDeviceTable(std::ostream& out, const SearchResult& result,
                       const std::vector<AdapterInfo>& adapters) {

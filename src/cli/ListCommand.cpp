@@ -2,6 +2,7 @@
 #include "cli/CliContext.h"
 #include "cli/Command.h"
 #include "cli/DeviceReport.h"
+#include "cli/JsonReport.h"
 
 namespace quillon::cli {
 
@@ -11,28 +12,25 @@ class ListCommand : public Command {
  public:
   explicit ListCommand(CLI::App& app) {
     subcommand = app.add_subcommand("list", "List the cards on every adapter, by serial number");
-    subcommand->add_flag("--json", json_, "Print one JSON array");
+    subcommand->add_flag("--json", json_, "Print the cards as JSON (docs/json-contract.md)");
   }
 
-  int Run(CliEnvironment& env, const GlobalOptions& global) override {
+  ExitStatus Run(CliEnvironment& env, const GlobalOptions& global) override {
+    JsonReport report(env, json_, "list");
     CliContext context(env, global, json_);
-    if (!context.Ready()) return 1;
+    if (!context.Ready()) return report.Finish(ExitStatus::kFailed);
     const SearchResult result = context.Search();
     if (json_) {
-      nlohmann::ordered_json devices = nlohmann::ordered_json::array();
       for (const RowText& row : result.rows) {
         const FoundDevice& device = result.devices[row.device];
-        devices.push_back(DeviceSummaryJson(device, context.AdapterOf(device.record)));
+        report.AddCard(CardRecordJson(device, context.AdapterOf(device.record)));
       }
-      env.out << devices.dump(2) << '\n';
-      return 0;
-    }
-    if (result.rows.empty()) {
+    } else if (result.rows.empty()) {
       env.out << "No device found\n";
-      return 0;
+    } else {
+      PrintDeviceTable(env.out, result, context.session().adapters().Entries());
     }
-    PrintDeviceTable(env.out, result, context.session().adapters().Entries());
-    return 0;
+    return report.Finish(ExitStatus::kOk);
   }
 
  private:

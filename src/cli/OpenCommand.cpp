@@ -6,6 +6,7 @@
 #include "cli/CardOption.h"
 #include "cli/CliContext.h"
 #include "cli/Command.h"
+#include "cli/JsonReport.h"
 #include "flows/WebLaunch.h"
 
 namespace quillon::cli {
@@ -26,39 +27,55 @@ class OpenCommand : public Command {
                          "The card's IPv6 addresses instead of its IPv4 one (configuration "
                          "level 33)");
     subcommand->add_flag("--print", print_, "Print the address instead of opening it");
+    subcommand->add_flag("--json", json_,
+                         "Print the addresses and the outcome as JSON (docs/json-contract.md)");
   }
 
-  int Run(CliEnvironment& env, const GlobalOptions& global) override {
+  ExitStatus Run(CliEnvironment& env, const GlobalOptions& global) override {
+    JsonReport report(env, json_, "open",
+                      {CardStatus::kOpened, CardStatus::kPrinted, CardStatus::kFailed});
+    return report.Finish(Open(env, global, report));
+  }
+
+ private:
+  ExitStatus Open(CliEnvironment& env, const GlobalOptions& global, JsonReport& report) {
     if (!print_ && !env.opener) {
       env.err << "quillon-cli: nothing here can open a web address; --print prints it\n";
-      return 1;
+      return ExitStatus::kFailed;
     }
-    CliContext context(env, global);
-    if (!context.Ready()) return 1;
+    CliContext context(env, global, json_);
+    if (!context.Ready()) return ExitStatus::kFailed;
     const std::optional<SearchResult> result = context.Find({CardNameOf(card_)});
-    if (!result) return 1;
+    if (!result) {
+      report.Missing(context.Missing());
+      return ExitStatus::kFailed;
+    }
     const FoundDevice& device = result->devices.front();
+    Json& entry = report.Card(CardIdentity(device.record, context.AdapterOf(device.record)));
+    JsonReport::SetStatus(entry, CardStatus::kFailed);
 
     UrlOpener& opener = print_ ? printer_ : *env.opener;
     WebLaunch launch(context.session(), opener);
     const CardLaunch card = launch.Look({device.record, device.details});
     const std::optional<std::vector<std::string>> addresses = Chosen(env, card, device.details);
-    if (!addresses) return 1;
+    if (!addresses) return ExitStatus::kFailed;
+    entry["addresses"] = *addresses;
 
     if (print_) {
-      for (const std::string& address : *addresses) env.out << address << '\n';
-      return 0;
+      for (const std::string& address : *addresses) report.Text() << address << '\n';
+      JsonReport::SetStatus(entry, CardStatus::kPrinted);
+      return ExitStatus::kOk;
     }
     const int opened = launch.OpenInTurn(*addresses);
     if (!url_open::Opened(opened)) {
       env.err << "quillon-cli: cannot open " << addresses->front() << ": "
               << OneLine(UrlOpenFailureText(opened)) << '\n';
-      return 1;
+      return ExitStatus::kFailed;
     }
-    return 0;
+    JsonReport::SetStatus(entry, CardStatus::kOpened);
+    return ExitStatus::kOk;
   }
 
- private:
   // Stands in for the browser with --print, where nothing is opened.
   class Printer : public UrlOpener {
    public:
@@ -110,6 +127,7 @@ class OpenCommand : public Command {
   std::string card_;
   bool ipv6_ = false;
   bool print_ = false;
+  bool json_ = false;
   Printer printer_;
 };
 

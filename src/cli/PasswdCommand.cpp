@@ -3,6 +3,7 @@
 #include "cli/CardOption.h"
 #include "cli/CliContext.h"
 #include "cli/Command.h"
+#include "cli/JsonReport.h"
 #include "cli/PasswordOption.h"
 #include "cli/TerminalPrompter.h"
 #include "flows/StandaloneFlows.h"
@@ -22,37 +23,62 @@ class PasswdCommand : public Command {
     auto* remove = subcommand->add_flag("--remove", remove_, "Remove the card's password");
     file->excludes(remove);
     password_.AddTo(*subcommand);
+    subcommand->add_flag("--json", json_,
+                         "Print the outcome as JSON (docs/json-contract.md); no password in it");
   }
 
-  int Run(CliEnvironment& env, const GlobalOptions& global) override {
+  ExitStatus Run(CliEnvironment& env, const GlobalOptions& global) override {
+    JsonReport report(env, json_, "passwd", {CardStatus::kChanged, CardStatus::kFailed});
+    return report.Finish(Change(env, global, report));
+  }
+
+ private:
+  ExitStatus Change(CliEnvironment& env, const GlobalOptions& global, JsonReport& report) const {
     std::optional<std::string> password;
-    if (!password_.Read(env.err, password)) return 1;
+    if (!password_.Read(env.err, password)) return ExitStatus::kFailed;
     std::optional<std::string> new_password = NewPassword(env);
-    if (!new_password) return 1;
-    CliContext context(env, global);
-    if (!context.Ready()) return 1;
+    if (!new_password) return ExitStatus::kFailed;
+    CliContext context(env, global, json_);
+    if (!context.Ready()) return ExitStatus::kFailed;
     const std::optional<SearchResult> found = context.Find({CardNameOf(card_)});
-    if (!found) return 1;
-    const DeviceRecord& card = found->devices.front().record;
+    if (!found) {
+      report.Missing(context.Missing());
+      return ExitStatus::kFailed;
+    }
+    const FoundDevice& device = found->devices.front();
+    const DeviceRecord& card = device.record;
+    Json& entry = report.Card(CardIdentity(card, context.AdapterOf(card)));
+    JsonReport::SetStatus(entry, CardStatus::kFailed);
+    entry["changes"] = Json::array();
 
     TerminalPrompter prompter(env, password, false);
     SetPasswordFlow flow(context.session(), prompter, card);
-    if (!flow.Begin()) return 1;
-    if (flow.Finish({!remove_, *new_password, *new_password})) return 1;
-    if (flow.ChangeStatus() != status::kDone) return 1;
+    if (!flow.Begin()) return ExitStatus::kFailed;
+    if (flow.Finish({!remove_, *new_password, *new_password})) return ExitStatus::kFailed;
+    if (flow.ChangeStatus() != status::kDone) return ExitStatus::kFailed;
     // The card must now take the new password, and refuse nothing with it.
     Transactions& tx = context.session().ChannelOf(card).transactions();
     if (CheckPassword(tx, card.mac, DevicePassword(*new_password)) != status::kDone) {
       env.err << "quillon-cli: " << DeviceKey(card.mac)
               << ": the card does not take the new password\n";
-      return 1;
+      return ExitStatus::kFailed;
     }
-    env.out << DeviceKey(card.mac) << ": " << (remove_ ? "password removed" : "password changed")
-            << ", verified\n";
-    return 0;
+    JsonReport::SetStatus(entry, CardStatus::kChanged);
+    entry["changes"].push_back(PasswordChange(device));
+    report.Text() << DeviceKey(card.mac) << ": "
+                  << (remove_ ? "password removed" : "password changed") << ", verified\n";
+    return ExitStatus::kOk;
   }
 
- private:
+  // The password as a change: whether the card had one before (as the search read it), and
+  // whether it has none, one, or another one now. Never the texts.
+  Json PasswordChange(const FoundDevice& device) const {
+    Json before = nullptr;
+    if (device.answered) before = device.read_status == status::kRefused ? "set" : "unset";
+    const char* after = remove_ ? "unset" : (before == "set" ? "changed" : "set");
+    return ChangeJson("password", before, after);
+  }
+
   // The new password, checked by the password page's rules before anything is sent.
   std::optional<std::string> NewPassword(CliEnvironment& env) const {
     if (remove_) return std::string();
@@ -83,6 +109,7 @@ class PasswdCommand : public Command {
   std::string new_password_file_;
   bool remove_ = false;
   PasswordOption password_;
+  bool json_ = false;
 };
 
 }  // namespace

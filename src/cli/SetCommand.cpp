@@ -5,7 +5,7 @@
 #include "cli/CardOption.h"
 #include "cli/CliContext.h"
 #include "cli/Command.h"
-#include "cli/DeviceReport.h"
+#include "cli/JsonReport.h"
 #include "cli/PasswordOption.h"
 #include "cli/SettingOptions.h"
 #include "cli/TerminalPrompter.h"
@@ -19,13 +19,11 @@ struct PortOptions {
   std::optional<std::string> http, https, telnet, ssh;
 };
 
-const char* const kIpv6Methods[] = {"automatic", "stateless", "dhcpv6", "manual"};
-
-// The card keeps its IPv6 texts in brackets; a bare address is given them.
-std::string Bracketed(const std::string& text) {
-  if (text.empty() || text.front() == '[') return text;
-  return "[" + text + "]";
-}
+// How a set ends, for the card.
+struct SetOutcome {
+  CardStatus status = CardStatus::kFailed;
+  std::string text;  // for people: on standard output when it went well, else on standard error
+};
 
 class SetCommand : public Command {
  public:
@@ -46,7 +44,8 @@ class SetCommand : public Command {
     AddPort("--telnet", ports_.telnet, "Telnet");
     AddPort("--ssh", ports_.ssh, "SSH");
     subcommand->add_option("--ipv6", ipv6_method_, "How the card obtains its IPv6 address")
-        ->check(CLI::IsMember({"automatic", "stateless", "dhcpv6", "manual"}));
+        ->check(
+            CLI::IsMember(std::vector<std::string>(kIpv6ModeNames.begin(), kIpv6ModeNames.end())));
     subcommand->add_option("--ipv6-address", ipv6_address_,
                            "Manual IPv6 address, e.g. [2001:db8::21] (brackets added if missing)");
     subcommand->add_option("--ipv6-prefix", ipv6_prefix_, "Manual IPv6 prefix length (1-127)")
@@ -55,10 +54,11 @@ class SetCommand : public Command {
     password_.AddTo(*subcommand);
     subcommand->add_flag("-y,--yes", yes_,
                          "Answer yes to the question whether to take an address in use");
-    subcommand->add_flag("--json", json_, "Print the settings before and after, and the outcome");
+    subcommand->add_flag("--json", json_,
+                         "Print the outcome and the changes as JSON (docs/json-contract.md)");
   }
 
-  int Run(CliEnvironment& env, const GlobalOptions& global) override;
+  ExitStatus Run(CliEnvironment& env, const GlobalOptions& global) override;
 
  private:
   void AddPort(const char* name, std::optional<std::string>& value, const std::string& service) {
@@ -67,9 +67,9 @@ class SetCommand : public Command {
   bool ChangeIpv4(std::ostream& err, const SettingsFlow& flow, NetworkSettings& s) const;
   bool ChangePorts(std::ostream& err, NetworkSettings& s) const;
   bool ChangeIpv6(std::ostream& err, SheetEntries& entries) const;
-  int Report(CliEnvironment& env, const FoundDevice& card, const DeviceConfig& before,
-             const SettingsFlow::Applied* applied, const SettingsFlow::Verification* verification,
-             const std::string& failure) const;
+  ExitStatus Change(CliEnvironment& env, const GlobalOptions& global, JsonReport& report) const;
+  static SetOutcome Outcome(const SettingsFlow::Applied& applied,
+                            const SettingsFlow::Verification* verification);
 
   std::string card_;
   bool dhcp_ = false;
@@ -139,11 +139,7 @@ bool SetCommand::ChangeIpv6(std::ostream& err, SheetEntries& entries) const {
     return false;
   }
   Ipv6Entries ipv6 = Ipv6EntriesOf(s);
-  if (ipv6_method_) {
-    for (int i = 0; i < 4; ++i) {
-      if (*ipv6_method_ == kIpv6Methods[i]) ipv6.method_index = i;
-    }
-  }
+  if (ipv6_method_) ipv6.method_index = Ipv6MethodIndex(*ipv6_method_).value_or(ipv6.method_index);
   if (manual_texts && ipv6.method_index != kIpv6ManualMethod) {
     err << "quillon-cli: --ipv6-address, --ipv6-prefix and --ipv6-gateway belong to "
            "--ipv6 manual\n";
@@ -156,77 +152,74 @@ bool SetCommand::ChangeIpv6(std::ostream& err, SheetEntries& entries) const {
   return true;
 }
 
-int SetCommand::Run(CliEnvironment& env, const GlobalOptions& global) {
+ExitStatus SetCommand::Run(CliEnvironment& env, const GlobalOptions& global) {
+  JsonReport report(env, json_, "set",
+                    {CardStatus::kUnchanged, CardStatus::kChanged, CardStatus::kFailed});
+  return report.Finish(Change(env, global, report));
+}
+
+ExitStatus SetCommand::Change(CliEnvironment& env, const GlobalOptions& global,
+                              JsonReport& report) const {
   std::optional<std::string> password;
-  if (!password_.Read(env.err, password)) return 1;
+  if (!password_.Read(env.err, password)) return ExitStatus::kFailed;
   CliContext context(env, global, json_);
-  if (!context.Ready()) return 1;
+  if (!context.Ready()) return ExitStatus::kFailed;
   const std::optional<SearchResult> found = context.Find({CardNameOf(card_)});
-  if (!found) return 1;
+  if (!found) {
+    report.Missing(context.Missing());
+    return ExitStatus::kFailed;
+  }
   const FoundDevice& card = found->devices.front();
+  Json& entry = report.Card(CardIdentity(card.record, context.AdapterOf(card.record)));
+  JsonReport::SetStatus(entry, CardStatus::kFailed);
+  entry["changes"] = Json::array();
 
   TerminalPrompter prompter(env, password, yes_);
   SettingsFlow flow(context.session(), prompter, card.record);
-  if (!flow.Read()) return 1;
+  if (!flow.Read()) return ExitStatus::kFailed;
   const DeviceConfig before = flow.Config();
   SheetEntries entries = flow.AsConfigured();
   if (!ChangeIpv4(env.err, flow, entries.settings) || !ChangePorts(env.err, entries.settings) ||
-      !ChangeIpv6(env.err, entries)) {
-    return Report(env, card, before, nullptr, nullptr, "option not applicable");
-  }
-  if (const CheckResult failure = flow.Confirm(entries)) {
-    return Report(env, card, before, nullptr, nullptr,
-                  failure->message.empty() ? "not confirmed" : failure->message);
+      !ChangeIpv6(env.err, entries) || flow.Confirm(entries)) {
+    return ExitStatus::kFailed;
   }
   const SettingsFlow::Applied applied = flow.Apply(entries);
-  if (!applied.written) return Report(env, card, before, &applied, nullptr, {});
-  const SettingsFlow::Verification verification = flow.Verify(applied);
-  return Report(env, card, before, &applied, &verification, {});
+  std::optional<SettingsFlow::Verification> verification;
+  if (applied.written) verification = flow.Verify(applied);
+  const SetOutcome outcome = Outcome(applied, verification ? &*verification : nullptr);
+  JsonReport::SetStatus(entry, outcome.status);
+  if (verification && verification->answered) {
+    entry["changes"] =
+        SettingsChanges(CardSettingsJson(before), CardSettingsJson(verification->read));
+  }
+  if (outcome.status == CardStatus::kFailed) {
+    env.err << "quillon-cli: " << card.Key() << ": " << outcome.text << '\n';
+    return ExitStatus::kFailed;
+  }
+  report.Text() << card.Key() << ": " << outcome.text << '\n';
+  return ExitStatus::kOk;
 }
 
-int SetCommand::Report(CliEnvironment& env, const FoundDevice& card, const DeviceConfig& before,
-                       const SettingsFlow::Applied* applied,
-                       const SettingsFlow::Verification* verification,
-                       const std::string& failure) const {
-  std::string outcome = "failed";
-  std::string text = failure;
-  if (applied && !applied->written) {
-    outcome = "unchanged";
-    text = "the card's settings are so already; nothing was written";
-  } else if (applied && applied->write_status == status::kNoReply) {
-    outcome = "unanswered";
-    text = "the card did not answer the write";
-  } else if (applied && applied->write_status == status::kRefused) {
-    outcome = "refused";
-    text = "the card refused the write";
-  } else if (verification && !verification->answered) {
-    outcome = "not verified";
-    text = "written, but the card did not answer when it was read again";
-  } else if (verification && !verification->differing.empty()) {
-    outcome = "differs";
-    text = "written, but the card reads back otherwise:";
+SetOutcome SetCommand::Outcome(const SettingsFlow::Applied& applied,
+                               const SettingsFlow::Verification* verification) {
+  if (!applied.written) {
+    return {CardStatus::kUnchanged, "the card's settings are so already; nothing was written"};
+  }
+  if (applied.write_status == status::kNoReply) {
+    return {CardStatus::kFailed, "the card did not answer the write"};
+  }
+  if (applied.write_status == status::kRefused) {
+    return {CardStatus::kFailed, "the card refused the write"};
+  }
+  if (!verification || !verification->answered) {
+    return {CardStatus::kFailed, "written, but the card did not answer when it was read again"};
+  }
+  if (!verification->differing.empty()) {
+    std::string text = "written, but the card reads back otherwise:";
     for (const std::string& name : verification->differing) text += " " + name;
-  } else if (verification) {
-    outcome = "verified";
-    text = "written and read back: verified";
+    return {CardStatus::kFailed, text};
   }
-  const bool success = outcome == "verified" || outcome == "unchanged";
-  if (json_) {
-    nlohmann::ordered_json json = {{"serial", card.Key()}, {"mac", card.record.mac.ToString()}};
-    json["before"] = SettingsJson(before);
-    json["after"] = verification && verification->answered
-                        ? SettingsJson(verification->read)
-                        : (outcome == "unchanged" ? SettingsJson(before) : nullptr);
-    json["outcome"] = outcome;
-    json["message"] = text;
-    if (verification) json["differing"] = verification->differing;
-    env.out << json.dump(2) << '\n';
-  } else if (success) {
-    env.out << card.Key() << ": " << text << '\n';
-  }
-  if (!success && outcome != "failed")
-    env.err << "quillon-cli: " << card.Key() << ": " << text << '\n';
-  return success ? 0 : 1;
+  return {CardStatus::kChanged, "written and read back: verified"};
 }
 
 }  // namespace

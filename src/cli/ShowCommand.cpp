@@ -4,6 +4,7 @@
 #include "cli/CliContext.h"
 #include "cli/Command.h"
 #include "cli/DeviceReport.h"
+#include "cli/JsonReport.h"
 
 namespace quillon::cli {
 
@@ -14,21 +15,25 @@ class ShowCommand : public Command {
   explicit ShowCommand(CLI::App& app) {
     subcommand = app.add_subcommand("show", "Show one card's record and configuration");
     subcommand->add_option("card", card_, kCardHelp)->required()->check(CardNameCheck());
-    subcommand->add_flag("--json", json_, "Print one JSON object");
+    subcommand->add_flag("--json", json_, "Print the card as JSON (docs/json-contract.md)");
   }
 
-  int Run(CliEnvironment& env, const GlobalOptions& global) override {
+  ExitStatus Run(CliEnvironment& env, const GlobalOptions& global) override {
+    JsonReport report(env, json_, "show");
     CliContext context(env, global, json_);
-    if (!context.Ready()) return 1;
+    if (!context.Ready()) return report.Finish(ExitStatus::kFailed);
     const std::optional<SearchResult> result = context.Find({CardNameOf(card_)});
-    if (!result) return 1;
+    if (!result) {
+      report.Missing(context.Missing());
+      return report.Finish(ExitStatus::kFailed);
+    }
     const FoundDevice& device = result->devices.front();
     if (json_) {
-      env.out << DeviceDetailJson(device, context.AdapterOf(device.record)).dump(2) << '\n';
+      report.Card(CardDetailJson(device, context.AdapterOf(device.record)));
     } else {
       PrintDeviceDetail(env.out, device, context.AdapterOf(device.record));
     }
-    return 0;
+    return report.Finish(ExitStatus::kOk);
   }
 
  private:

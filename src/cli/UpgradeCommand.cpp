@@ -5,6 +5,7 @@
 #include "cli/CardOption.h"
 #include "cli/CliContext.h"
 #include "cli/Command.h"
+#include "cli/JsonReport.h"
 #include "cli/PasswordOption.h"
 #include "cli/ProgressView.h"
 #include "cli/TerminalPrompter.h"
@@ -30,6 +31,8 @@ class UpgradeCommand : public Command {
     subcommand->add_option("--parallel", parallel_, "Cards upgraded at once")
         ->check(CLI::Range(1, 256))
         ->capture_default_str();
+    subcommand->add_flag("--json", json_,
+                         "Print each card's outcome and a summary as JSON (docs/json-contract.md)");
     subcommand->callback([this] {
       if (!all_ && cards_.empty()) {
         throw CLI::ValidationError("cards", "name the cards to upgrade, or give --all");
@@ -37,24 +40,46 @@ class UpgradeCommand : public Command {
     });
   }
 
-  int Run(CliEnvironment& env, const GlobalOptions& global) override {
+  ExitStatus Run(CliEnvironment& env, const GlobalOptions& global) override {
+    JsonReport report(env, json_, "upgrade",
+                      {CardStatus::kUpgraded, CardStatus::kFailed, CardStatus::kNotStarted});
+    return report.Finish(Upgrade(env, global, report));
+  }
+
+ private:
+  ExitStatus Upgrade(CliEnvironment& env, const GlobalOptions& global, JsonReport& report) {
     std::optional<std::string> password;
-    if (!password_.Read(env.err, password)) return 1;
+    if (!password_.Read(env.err, password)) return ExitStatus::kFailed;
     Bytes image;
     if (const std::string problem = LoadImageFile(image_, image); !problem.empty()) {
       env.err << "quillon-cli: " << problem << '\n';
-      return 1;
+      return ExitStatus::kFailed;
     }
-    CliContext context(env, global);
-    if (!context.Ready()) return 1;
+    CliContext context(env, global, json_);
+    if (!context.Ready()) return ExitStatus::kFailed;
     std::optional<std::vector<DeviceRecord>> cards = SelectCards(context);
-    if (!cards) return 1;
+    if (!cards) {
+      report.Missing(context.Missing());
+      return ExitStatus::kFailed;
+    }
     if (cards->empty()) {
       env.err << "quillon-cli: no card to upgrade\n";
-      return 1;
+      return ExitStatus::kFailed;
     }
+    std::map<std::string, Json*> entries;
+    for (const DeviceRecord& card : *cards) {
+      Json& entry = report.AddCard(CardIdentity(card, context.AdapterOf(card)));
+      JsonReport::SetStatus(entry, CardStatus::kNotStarted);
+      entry["changes"] = Json::array();
+      entries[DeviceKey(card.mac)] = &entry;
+    }
+    // The versions before, read now: the run updates the records.
+    std::map<std::string, std::string> firmware;
+    for (const DeviceRecord& card : *cards)
+      firmware[DeviceKey(card.mac)] = card.FirmwareVersionText();
 
-    ProgressView view(env.out, env.live_output);
+    // Under --json standard output carries the document alone.
+    ProgressView view(report.Text(), env.live_output && !json_);
     TerminalPrompter prompter(env, password, yes_);
     prompter.question_begins = [&view] { view.PauseDrawing(); };
     prompter.question_ends = [&view] { view.ResumeDrawing(); };
@@ -65,17 +90,27 @@ class UpgradeCommand : public Command {
     const UpgradeSummary summary = run.Run(image, *cards);
     if (!summary.refusal.empty()) {
       env.err << "quillon-cli: " << summary.refusal << '\n';
-      return 1;
+      return ExitStatus::kFailed;
     }
     for (const auto& [key, success] : view.Results()) {
-      env.out << key << "  " << (success ? upgrade_text::kSucceeded : upgrade_text::kFailed)
-              << '\n';
+      report.Text() << key << "  " << (success ? upgrade_text::kSucceeded : upgrade_text::kFailed)
+                    << '\n';
+      if (!entries.contains(key)) continue;
+      Json& entry = *entries[key];
+      if (success) {
+        JsonReport::SetStatus(entry, CardStatus::kUpgraded);
+        // The version the image brings is the card's to tell, once it has restarted.
+        entry["changes"].push_back(ChangeJson("firmware", firmware[key], nullptr));
+      } else {
+        JsonReport::SetStatus(entry, CardStatus::kFailed);
+        // Its line of the results, on standard error where failures go under --json.
+        if (json_) env.err << "quillon-cli: " << key << ": " << upgrade_text::kFailed << '\n';
+      }
     }
-    env.out << summary.text << '\n';
-    return summary.failures == 0 ? 0 : 1;
+    report.Text() << summary.text << '\n';
+    return summary.failures == 0 ? ExitStatus::kOk : ExitStatus::kFailed;
   }
 
- private:
   // Every card found, or the named ones (each once, however many names it has).
   std::optional<std::vector<DeviceRecord>> SelectCards(CliContext& context) {
     std::vector<DeviceRecord> cards;
@@ -96,6 +131,7 @@ class UpgradeCommand : public Command {
   PasswordOption password_;
   bool yes_ = false;
   int parallel_ = 8;
+  bool json_ = false;
 };
 
 }  // namespace

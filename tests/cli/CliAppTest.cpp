@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cli/CliApp.h"
+#include "cli/CliRun.h"
 #include "cli/ProgressView.h"
 #include "cli/TerminalPrompter.h"
 #include "sim/DemoFleet.h"
@@ -15,51 +16,17 @@
 namespace quillon {
 namespace {
 
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-// Shortened, but long enough for the demo fleet's slow card.
-Timing DemoTiming() {
-  Timing timing = Timing::Shortened();
-  timing.discovery_window = Millis{600};
-  timing.query_window = Millis{600};
-  return timing;
-}
-
-CliRun RunCli(std::vector<const char*> args, bool with_demo = true, bool terminal = false,
-              std::shared_ptr<UrlOpener> opener = nullptr) {
-  std::ostringstream out;
-  std::ostringstream err;
-  cli::CliEnvironment env{.out = out,
-                          .err = err,
-                          .timing = DemoTiming(),
-                          .make_demo_driver = with_demo ? cli::MakeDemoDriver : nullptr,
-                          .make_system_driver = [] { return std::unique_ptr<PacketDriver>(); },
-                          .show_progress = terminal,
-                          .in = nullptr,
-                          .interactive = false,
-                          .read_password = nullptr,
-                          .live_output = false,
-                          .opener = std::move(opener)};
-  args.insert(args.begin(), "quillon-cli");
-  const int status = cli::RunCli(static_cast<int>(args.size()), args.data(), env);
-  return {status, out.str(), err.str()};
-}
-
 TEST(CliAppTest, ListJsonHasOneEntryPerDemoCardInSerialOrder) {
   const CliRun run = RunCli({"--demo", "list", "--json"});
   ASSERT_EQ(run.status, 0) << run.err;
-  const auto devices = nlohmann::json::parse(run.out);
+  const auto devices = nlohmann::json::parse(run.out).at("cards");
   std::size_t fleet_size = 0;
   for (const auto& adapter : sim::DemoFleet()) fleet_size += adapter.cards.size();
   ASSERT_EQ(devices.size(), fleet_size);
   std::uint64_t previous = 0;
   for (const auto& device : devices) {
     for (const char* field :
-         {"serial", "mac", "ipv4", "adapter", "hardware", "firmware", "configVersion"}) {
+         {"serial", "mac", "adapter", "hardware", "firmware", "level", "address", "password"}) {
       EXPECT_TRUE(device.contains(field)) << field;
     }
     const std::uint64_t serial = std::stoull(device["serial"].get<std::string>());
@@ -81,11 +48,13 @@ TEST(CliAppTest, ShowFindsACardBySerialOrMac) {
   for (const char* target : {"1358954503", "02-4B-51-00-00-07", "02:4b:51:00:00:07"}) {
     const CliRun run = RunCli({"--demo", "show", target, "--json"});
     ASSERT_EQ(run.status, 0) << target << run.err;
-    const auto card = nlohmann::json::parse(run.out);
+    const auto cards = nlohmann::json::parse(run.out).at("cards");
+    ASSERT_EQ(cards.size(), 1u);
+    const auto& card = cards[0];
     EXPECT_EQ(card["serial"], "1358954503");
-    EXPECT_EQ(card["configVersion"], 33);
-    EXPECT_EQ(card["ipv6"]["linkLocal"], "fe80::4b:51ff:fe00:7");
-    EXPECT_EQ(card["ipv6"]["prefixLength"], 64);
+    EXPECT_EQ(card["level"], 33);
+    EXPECT_EQ(card["reported"]["link-local"], "[fe80::4b:51ff:fe00:7]");
+    EXPECT_EQ(card["ipv6"]["prefix"], 64);
   }
   const CliRun text = RunCli({"--demo", "show", "1358954584"});
   EXPECT_NE(text.out.find("Password          set"), std::string::npos) << text.out;
@@ -265,17 +234,13 @@ TEST(CliSetTest, ChangesOnlyWhatItsOptionsNameAndVerifies) {
   const CliRun run = RunCli({"--demo", "set", "1358954538", "--static", "192.168.1.77", "--mask",
                              "255.255.0.0", "--https", "off", "--json"});
   ASSERT_EQ(run.status, 0) << run.err;
-  const auto json = nlohmann::json::parse(run.out);
-  EXPECT_EQ(json["outcome"], "verified");
-  const auto& before = json["before"];
-  const auto& after = json["after"];
-  EXPECT_EQ(after["ipv4Settings"]["address"], "192.168.1.77");
-  EXPECT_EQ(after["ipv4Settings"]["mask"], "255.255.0.0");
-  EXPECT_EQ(after["services"]["https"]["enabled"], false);
-  EXPECT_EQ(after["ipv4Settings"]["gateway"], before["ipv4Settings"]["gateway"]);
-  EXPECT_EQ(after["services"]["http"], before["services"]["http"]);
-  EXPECT_EQ(after["services"]["telnet"], before["services"]["telnet"]);
-  EXPECT_EQ(after["services"]["ssh"], before["services"]["ssh"]);
+  const auto card = nlohmann::json::parse(run.out).at("cards").at(0);
+  EXPECT_EQ(card["status"], "changed");
+  const nlohmann::json expected = nlohmann::json::parse(R"([
+    {"field": "ipv4.address", "before": "192.168.1.21", "after": "192.168.1.77"},
+    {"field": "ipv4.mask", "before": "255.255.255.0", "after": "255.255.0.0"},
+    {"field": "services.https", "before": 443, "after": "off"}])");
+  EXPECT_EQ(card["changes"], expected) << "as read back: nothing else changed";
 }
 
 TEST(CliSetTest, RunsTheSheetsChecksInTheSheetsOrder) {
@@ -310,9 +275,11 @@ TEST(CliSetTest, Ipv6AndLevelRules) {
   const CliRun manual = RunCli({"--demo", "set", "1358954503", "--ipv6", "manual", "--ipv6-address",
                                 "2001:db8::99", "--ipv6-prefix", "56", "--json"});
   ASSERT_EQ(manual.status, 0) << manual.err;
-  const auto after = nlohmann::json::parse(manual.out)["after"]["ipv6"];
-  EXPECT_EQ(after["address"], "[2001:db8::99]") << "given its brackets";
-  EXPECT_EQ(after["prefixLength"], 56);
+  const auto changes = nlohmann::json::parse(manual.out).at("cards").at(0).at("changes");
+  const nlohmann::json expected = nlohmann::json::parse(R"([
+    {"field": "ipv6.address", "before": "[2001:db8:10::22]", "after": "[2001:db8::99]"},
+    {"field": "ipv6.prefix", "before": 64, "after": 56}])");
+  EXPECT_EQ(changes, expected) << "given its brackets";
 
   const CliRun prefix = RunCli({"--demo", "set", "1358954503", "--ipv6-prefix", "0"});
   EXPECT_EQ(prefix.status, 1);
