@@ -10,7 +10,7 @@ packages=(
   iproute2
   qt6-base-dev qt6-svg-dev fonts-liberation xvfb xauth
   dpkg-dev debhelper fakeroot lintian help2man desktop-file-utils appstream libcap2-bin
-  bash-completion adduser
+  bash-completion adduser python3-jsonschema
 )
 
 missing=()

@@ -1,0 +1,120 @@
+#!/usr/bin/python3
+"""Runs every quillon-cli command with --json on the demo segment, its failures included, and
+checks each real output against docs/schema/quillon-cli.schema.json, and its errors against
+standard error.
+  json-contract-test.py QUILLON_CLI SCHEMA [--examples DIR]
+With --examples, each output is also written to DIR (for docs/json-contract.md)."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+try:
+    import jsonschema
+except ImportError:
+    print("json contract test skipped: python3-jsonschema is not installed")
+    sys.exit(77)
+
+OK, FAILED = 0, 1
+
+
+def image(path, boot=1, compatibility=5, size=65536):
+    """A firmware image the demo cards take (or refuse, by its boot word)."""
+    data = bytearray(b"Q" * size)
+    data[0xFF00:0xFF00 + 28] = bytes(28)
+    data[0xFFE4:0xFFE8] = bytes([0, boot, 0, compatibility])
+    with open(path, "wb") as out:
+        out.write(data)
+    return path
+
+
+def main():
+    cli, schema_path = sys.argv[1], sys.argv[2]
+    examples = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--examples" else None
+    with open(schema_path) as file:
+        schema = json.load(file)
+    jsonschema.Draft202012Validator.check_schema(schema)
+    whole = jsonschema.Draft202012Validator(schema)
+
+    work = tempfile.mkdtemp(prefix="json-contract-")
+    good = image(os.path.join(work, "demo.bin"))
+    older = image(os.path.join(work, "older.bin"), boot=0)
+    new_password = os.path.join(work, "new-password")
+    with open(new_password, "w") as file:
+        file.write("fresh\n")
+
+    # name, command (the schema's definition), arguments after --demo, exit status
+    cases = [
+        ("list", "list", ["list"], OK),
+        ("list-one-adapter", "list", ["--adapter", "sim1", "list"], OK),
+        ("show", "show", ["show", "1358954503"], OK),
+        ("show-level-30", "show", ["show", "1358954508"], OK),
+        ("show-not-found", "show", ["show", "12345"], FAILED),
+        ("set", "set", ["set", "1358954538", "--static", "192.168.1.77", "--https", "off"], OK),
+        ("set-unchanged", "set", ["set", "1358954538", "--http", "80"], OK),
+        ("set-ipv6", "set", ["set", "1358954503", "--ipv6", "dhcpv6"], OK),
+        ("set-wrong-password", "set",
+         ["set", "1358954584", "--ssh", "2222", "--password", "wrong"], FAILED),
+        ("set-check", "set", ["set", "1358954538", "--https", "23"], FAILED),
+        ("passwd", "passwd",
+         ["passwd", "1358954584", "--new-password-file", new_password, "--password", "demo"], OK),
+        ("passwd-remove", "passwd", ["passwd", "1358954584", "--remove", "--password", "demo"], OK),
+        ("passwd-wrong-password", "passwd",
+         ["passwd", "1358954584", "--remove", "--password", "wrong"], FAILED),
+        ("assign-serial", "assign-serial", ["assign-serial", "1358954538", "1358954999", "--yes"],
+         OK),
+        ("assign-serial-refused", "assign-serial", ["assign-serial", "1358954538", "7"], FAILED),
+        ("open", "open", ["open", "1358954521", "--ipv6", "--print"], OK),
+        ("open-no-web-port", "open", ["open", "1358954501", "--print"], FAILED),
+        ("upgrade", "upgrade", ["--adapter", "sim0", "upgrade", good, "1358954538", "1358954503"],
+         OK),
+        ("upgrade-refused", "upgrade", ["--adapter", "sim0", "upgrade", older, "1358954538"],
+         FAILED),
+        ("upgrade-wrong-password", "upgrade",
+         ["--adapter", "sim0", "upgrade", good, "1358954584", "--password", "wrong"], FAILED),
+        ("upgrade-not-found", "upgrade", ["upgrade", good, "1358954538", "12345"], FAILED),
+    ]
+
+    failures = 0
+    for name, command, args, status in cases:
+        run = subprocess.run([cli, "--demo"] + args + ["--json"], capture_output=True, text=True,
+                             timeout=600)
+        problems = []
+        if run.returncode != status:
+            problems.append(f"exit status {run.returncode}, not {status}")
+        try:
+            output = json.loads(run.stdout)
+        except json.JSONDecodeError as error:
+            output = None
+            problems.append(f"standard output is not one JSON document: {error}")
+        if output is not None:
+            own = jsonschema.Draft202012Validator({"$ref": f"#/$defs/{command}", "$defs": schema["$defs"]})
+            problems += [f"{'/'.join(map(str, e.absolute_path))}: {e.message}" for e in own.iter_errors(output)]
+            if not whole.is_valid(output):
+                problems.append("not valid against the whole schema")
+            said = [line[len("quillon-cli: "):] for line in run.stderr.splitlines()
+                    if line.startswith("quillon-cli: ")]
+            errors = [output["error"]] if "error" in output else []
+            errors += [card["error"] for card in output.get("cards", []) if "error" in card]
+            for error in errors:
+                for line in error.split("\n"):
+                    if line not in said:
+                        problems.append(f"error {line!r} is not on standard error")
+            if status == FAILED and not errors:
+                problems.append("a failure without an error")
+            if examples:
+                with open(os.path.join(examples, name + ".json"), "w") as file:
+                    file.write(run.stdout)
+        for problem in problems:
+            print(f"FAIL {name}: {problem}")
+        failures += bool(problems)
+    if failures:
+        print(f"{failures} of {len(cases)} outputs break the contract")
+        return 1
+    print(f"{len(cases)} outputs follow the contract")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
