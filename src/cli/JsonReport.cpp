@@ -37,7 +37,10 @@ void ErrorLines::Keep(char c) {
     line_ += c;
     return;
   }
-  if (line_.starts_with(kPrefix)) lines_.push_back(line_.substr(kPrefix.size()));
+  // A prompt answered on the terminal leaves no newline here: the program's text may follow it.
+  if (const std::size_t at = line_.find(kPrefix); at != std::string::npos) {
+    lines_.push_back(line_.substr(at + kPrefix.size()));
+  }
   line_.clear();
 }
 

@@ -20,8 +20,8 @@
 
 namespace quillon::cli {
 
-// Passes everything written on a stream through, and keeps the text of each line that begins
-// with "quillon-cli: ". Puts itself in the stream for its lifetime.
+// Passes everything written on a stream through, and keeps the text of each line after
+// "quillon-cli: ". Puts itself in the stream for its lifetime.
 class ErrorLines : public std::streambuf {
  public:
   explicit ErrorLines(std::ostream& stream);

@@ -321,12 +321,17 @@ TEST(JsonContractTest, ErrorLinesPassEverythingThroughAndKeepTheProgramsLines) {
   std::ostringstream err;
   {
     cli::ErrorLines lines(err);
-    err << "quillon-cli: one\nPassword: " << std::flush << "\nquillon-cli: two" << '\n';
-    EXPECT_EQ(lines.Lines(), (std::vector<std::string>{"one", "two"}));
+    err << "quillon-cli: one\nPassword: " << std::flush << "\nquillon-cli: two" << '\n'
+        << "Retry? [y/N] " << std::flush << "quillon-cli: " << std::flush << "three\n"
+        << "progress\n";
+    EXPECT_EQ(lines.Lines(), (std::vector<std::string>{"one", "two", "three"}))
+        << "the person's answer ends the prompt's line on the terminal, not here";
   }
-  EXPECT_EQ(err.str(), "quillon-cli: one\nPassword: \nquillon-cli: two\n");
+  const std::string passed =
+      "quillon-cli: one\nPassword: \nquillon-cli: two\nRetry? [y/N] quillon-cli: three\nprogress\n";
+  EXPECT_EQ(err.str(), passed);
   err << "after";
-  EXPECT_EQ(err.str(), "quillon-cli: one\nPassword: \nquillon-cli: two\nafter");
+  EXPECT_EQ(err.str(), passed + "after");
 }
 
 }  // namespace

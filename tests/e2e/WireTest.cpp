@@ -257,7 +257,7 @@ TEST_F(WireTest, CommandLineShowsOneCardAndNamesAMissingOne) {
   session_.reset();
   const auto [status, output] = RunCli("show 02-4B-51-00-00-03 --json");
   ASSERT_EQ(status, 0);
-  const auto card = nlohmann::json::parse(output);
+  const auto card = nlohmann::json::parse(output).at("cards").at(0);
   EXPECT_EQ(card["serial"], "1358954499");
   EXPECT_EQ(card["adapter"], "qh1");
   EXPECT_EQ(RunCli("show 1358954500").first, 1);
@@ -342,19 +342,21 @@ TEST_F(WireTest, UpgradedCardsReceiveTheirOwnImage) {
 TEST_F(WireTest, CommandLineChangesSettingsPasswordAndSerialNumber) {
   StartCards(1, {{kSerial + 4, "10.2.0.4"}, {kSerial + 5, "10.2.0.5"}});
   session_.reset();
-  const auto before = nlohmann::json::parse(RunCli("show 1358954500 --json").second);
+  const auto before =
+      nlohmann::json::parse(RunCli("show 1358954500 --json").second).at("cards").at(0);
 
   EXPECT_EQ(RunCli("set 1358954500 --static 10.2.0.5").first, 1)
       << "the other card answers ARP for 10.2.0.5: the conflict question, unanswered";
   const auto [set_status, set_output] =
       RunCli("set 1358954500 --static 10.2.0.44 --mask 255.255.0.0 --ssh 2222 --json");
   ASSERT_EQ(set_status, 0) << set_output;
-  EXPECT_EQ(nlohmann::json::parse(set_output)["outcome"], "verified");
-  const auto after = nlohmann::json::parse(RunCli("show 1358954500 --json").second);
-  EXPECT_EQ(after["ipv4Settings"]["address"], "10.2.0.44");
-  EXPECT_EQ(after["ipv4Settings"]["mask"], "255.255.0.0");
-  EXPECT_EQ(after["services"]["ssh"]["port"], 2222);
-  EXPECT_EQ(after["ipv4Settings"]["gateway"], before["ipv4Settings"]["gateway"]);
+  EXPECT_EQ(nlohmann::json::parse(set_output)["cards"][0]["status"], "changed");
+  const auto after =
+      nlohmann::json::parse(RunCli("show 1358954500 --json").second).at("cards").at(0);
+  EXPECT_EQ(after["ipv4"]["address"], "10.2.0.44");
+  EXPECT_EQ(after["ipv4"]["mask"], "255.255.0.0");
+  EXPECT_EQ(after["services"]["ssh"], 2222);
+  EXPECT_EQ(after["ipv4"]["gateway"], before["ipv4"]["gateway"]);
   EXPECT_EQ(after["services"]["http"], before["services"]["http"]);
   EXPECT_EQ(after["services"]["telnet"], before["services"]["telnet"]);
 
@@ -375,10 +377,10 @@ TEST_F(WireTest, CommandLineListsTheFleet) {
   session_.reset();  // the command line opens the adapters itself
   const auto [status, output] = RunCli("list --json");
   ASSERT_EQ(status, 0);
-  const auto devices = nlohmann::json::parse(output);
+  const auto devices = nlohmann::json::parse(output).at("cards");
   ASSERT_EQ(devices.size(), 3u);
   EXPECT_EQ(devices[0]["serial"], "1358954497");
-  EXPECT_EQ(devices[0]["ipv4"], "10.1.0.1");
+  EXPECT_EQ(devices[0]["address"], "10.1.0.1");
   EXPECT_EQ(devices[2]["adapter"], "qh1");
 }
 
