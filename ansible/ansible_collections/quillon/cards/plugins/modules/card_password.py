@@ -115,7 +115,7 @@ def change(module, cli):
             args += [NEW_PASSWORD_FILE, cli.private_file(params['new_password'] + '\n')]
         _rc, doc, _err = cli.run('passwd', args)
         reported = (doc.get('cards') or [{}])[0]
-        card.update((k, v) for k, v in reported.items() if k in card and v is not None)
+        card.update((k, v) for k, v in reported.items() if k in card and v)
         if card['status'] == 'pending':
             card['status'] = 'changed'
         if card['status'] in FAILED_STATUSES:
