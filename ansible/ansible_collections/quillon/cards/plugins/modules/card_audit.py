@@ -61,8 +61,14 @@ findings:
     serial: {description: Serial number., type: str, returned: always}
     mac: {description: MAC address., type: str, returned: always}
     adapter: {description: The relay's adapter the card sits on., type: str, returned: always}
-    code: {description: What was found, such as C(no-password) or C(telnet-on)., type: str, returned: always}
-    severity: {description: C(error), C(warning) or C(info)., type: str, returned: always}
+    code:
+      description: What was found, such as C(no-password) or C(telnet-on).
+      type: str
+      returned: always
+    severity:
+      description: C(error), C(warning) or C(info).
+      type: str
+      returned: always
     message: {description: The finding in a sentence., type: str, returned: always}
   sample:
     - {serial: "1358954538", mac: 02-4B-51-00-00-2A, adapter: eth1, code: telnet-on,
