@@ -22,6 +22,15 @@ def test_an_inline_state_is_written_to_a_file_for_apply(cli, run):
     assert call['files']['state']['mode'] == '0o600'
 
 
+def test_an_inline_service_that_yaml_read_as_false_is_written_off(cli, run):
+    cli.reply('apply', stdout=answer([card(1358954538)]))
+    state = {'version': 1, 'cards': [{'match': {'all': True},
+                                      'services': {'telnet': False, 'http': 8080}}]}
+    run('card_state', {'state': state})
+    written = json.loads(cli.call('apply')['files']['state']['text'])
+    assert written['cards'][0]['services'] == {'telnet': 'off', 'http': 8080}
+
+
 @pytest.mark.parametrize('rc, cards, changed', [
     (0, [card(1358954538), card(1358954539)], False),
     (2, [card(1358954538), card(1358954539, 'pending', [('services.telnet', 23, 'off')])], True),

@@ -143,6 +143,23 @@ def service_value(name, value):
     return port
 
 
+def services_of(services):
+    return dict((name, service_value(name, value)) for name, value in services.items())
+
+
+def state_document(state):
+    """An inline state as quillon-cli reads it: YAML's false for a service becomes off."""
+    state = dict(state)
+    entries = []
+    for entry in state.get('cards') or []:
+        if isinstance(entry, dict) and isinstance(entry.get('services'), dict):
+            entry = dict(entry, services=services_of(entry['services']))
+        entries.append(entry)
+    if 'cards' in state:
+        state['cards'] = entries
+    return state
+
+
 def summary_of(cards, statuses):
     counts = dict((status, 0) for status in statuses)
     for card in cards:

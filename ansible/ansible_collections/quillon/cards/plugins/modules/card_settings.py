@@ -132,7 +132,7 @@ card:
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.quillon.cards.plugins.module_utils.quillon_cli import (
     FAILED_STATUSES, CliError, card_key, common_argument_spec, diff_of, run_module,
-    same_card, service_value)
+    same_card, services_of)
 
 SERVICES = ('http', 'https', 'telnet', 'ssh')
 
@@ -147,8 +147,7 @@ def entry_of(params):
         unknown = sorted(set(params['services']) - set(SERVICES))
         if unknown:
             raise CliError('services: %s not among %s' % (', '.join(unknown), ', '.join(SERVICES)))
-        entry['services'] = dict((name, service_value(name, value))
-                                 for name, value in params['services'].items())
+        entry['services'] = services_of(params['services'])
     return entry
 
 

@@ -100,12 +100,12 @@ failed_cards:
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.quillon.cards.plugins.module_utils.quillon_cli import (
     FAILED_STATUSES, STATE_STATUSES, CliError, common_argument_spec, diff_of, run_module,
-    summary_of)
+    state_document, summary_of)
 
 
 def converge(module, cli):
     params = module.params
-    path = params['src'] if params['src'] else cli.state_file(params['state'])
+    path = params['src'] if params['src'] else cli.state_file(state_document(params['state']))
     _rc, doc, _err = cli.plan_or_apply(
         path, module.check_mode, password=params['password'], credentials=params['credentials'],
         parallel=params['parallel'], allow_address_in_use=params['allow_address_in_use'])
