@@ -48,6 +48,11 @@ for module in "$collection"/plugins/modules/*.py; do
 done
 
 echo "== ansible-galaxy collection build"
+# The collection carries the project's version.
+project=$(sed -n 's/^project([A-Za-z]* VERSION \([0-9.]*\).*/\1/p' "$here/../CMakeLists.txt")
+galaxy=$(sed -n 's/^version: *//p' "$collection/galaxy.yml")
+[[ -n "$project" && "$project" == "$galaxy" ]] ||
+  { echo "run-tests: galaxy.yml has version '$galaxy', CMakeLists.txt '$project'" >&2; exit 1; }
 ansible-galaxy collection build "$collection" --output-path "$work/dist" >/dev/null
 ls "$work/dist"
 
