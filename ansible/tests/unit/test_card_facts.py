@@ -49,3 +49,14 @@ def test_a_card_that_vanishes_between_list_and_show_fails_the_task(cli, run):
     outcome = run('card_facts', {})
     assert outcome.failed
     assert 'no card 1358954538 answered' in outcome.result['msg']
+
+
+@pytest.mark.parametrize('shape', ['flat', 'under-card', 'under-cards'])
+def test_show_may_give_the_card_flat_or_under_a_key(cli, run, shape):
+    detail = shown(1358954538)
+    body = {k: v for k, v in detail.items() if k != 'schema'}
+    stdout = {'flat': detail, 'under-card': {'schema': 1, 'card': body},
+              'under-cards': {'schema': 1, 'cards': [body]}}[shape]
+    cli.reply('list', stdout=answer([record(1358954538)])).reply('show', stdout=stdout)
+    outcome = run('card_facts', {})
+    assert outcome.result['ansible_facts']['quillon_cards'] == [body]
