@@ -69,7 +69,7 @@ class SettingsFlow {
 
   struct Verification {
     bool answered = false;
-    std::vector<std::string> differing;  // names of the settings that read back otherwise
+    std::vector<std::string> differing;  // the fields that read back otherwise (`ipv4.mode`, ...)
     DeviceConfig read;                   // the block read back
   };
   // Reads the card's block again after a write and compares the settings with what was written.
