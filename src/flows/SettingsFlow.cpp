@@ -48,9 +48,15 @@ SheetEntries SettingsFlow::SheetOpening() const {
 }
 
 SheetEntries SettingsFlow::AsConfigured() const {
-  SheetEntries entries = SheetOpening();
-  entries.settings.address = config_.ip_address;
-  entries.opening_address = config_.ip_address;
+  return AsConfigured(config_, HasPassword());
+}
+
+SheetEntries SettingsFlow::AsConfigured(const DeviceConfig& config, bool has_password) {
+  SheetEntries entries;
+  entries.settings = SettingsFromConfig(config);
+  entries.settings.address = config.ip_address;
+  entries.opening_address = config.ip_address;
+  if (has_password) entries.password = {true, kPasswordPlaceholder, kPasswordPlaceholder};
   return entries;
 }
 

@@ -42,6 +42,8 @@ class SettingsFlow {
   SheetEntries SheetOpening() const;
   // The same with the address as configured, for front ends that change only what they are told.
   SheetEntries AsConfigured() const;
+  // The same for a block read elsewhere (the search's), for the fleet's planner.
+  static SheetEntries AsConfigured(const DeviceConfig& config, bool has_password);
 
   // The sheet's OK: the checks in their order, the conflict question for a changed static address,
   // then the card's password. Nothing when the sheet may close; otherwise what keeps it open, its

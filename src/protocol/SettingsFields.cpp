@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 namespace quillon {
 
@@ -103,6 +104,84 @@ bool HasField(const NetworkSettings& card, std::string_view name) {
 std::string FieldValue(const NetworkSettings& settings, std::string_view name) {
   const FieldRule* rule = RuleOf(name);
   return rule == nullptr ? std::string() : rule->value(settings);
+}
+
+namespace {
+
+std::optional<int> IndexOf(std::string_view value, const auto& names) {
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    if (value == names[i]) return static_cast<int>(i);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> WholeNumber(std::string_view text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  std::uint32_t number = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return number;
+}
+
+bool SetService(ServicePort& service, std::string_view value) {
+  if (value == "off") {
+    service.enabled = false;
+    return true;
+  }
+  const std::optional<std::uint32_t> port = WholeNumber(value);
+  if (!port) return false;
+  service = {service.exists, true, *port};
+  return true;
+}
+
+std::string Bracketed(std::string_view text) {
+  if (text.empty() || text.front() == '[') return std::string(text);
+  return "[" + std::string(text) + "]";
+}
+
+}  // namespace
+
+bool SetFieldValue(NetworkSettings& settings, std::string_view name, std::string_view value) {
+  NetworkSettings& s = settings;
+  auto address = [&](std::uint32_t& into) {
+    const std::optional<std::uint32_t> parsed = ParseIpv4Text(value);
+    if (parsed) into = *parsed;
+    return parsed.has_value();
+  };
+  if (name == field::kIpv4Mode) {
+    const std::optional<int> mode = IndexOf(value, kIpv4ModeNames);
+    if (mode) s.ipv4_mode = static_cast<std::uint8_t>(*mode);
+    return mode.has_value();
+  }
+  if (name == field::kIpv4Address) return address(s.address);
+  if (name == field::kIpv4Mask) return address(s.mask);
+  if (name == field::kIpv4Gateway) return address(s.gateway);
+  if (name == field::kIpv6Mode) {
+    const std::optional<int> method = IndexOf(value, kIpv6MethodNames);
+    if (method) s.ipv6_method_index = *method;
+    return method.has_value();
+  }
+  if (name == field::kIpv6Address) {
+    s.ipv6_address = Bracketed(value);
+    return true;
+  }
+  if (name == field::kIpv6Gateway) {
+    s.ipv6_gateway = Bracketed(value);
+    return true;
+  }
+  if (name == field::kIpv6Prefix) {
+    const std::optional<std::uint32_t> prefix = WholeNumber(value);
+    if (!prefix || *prefix > 0xFFFF) return false;
+    s.ipv6_prefix_length = static_cast<std::uint16_t>(*prefix);
+    return true;
+  }
+  if (name == field::kHttp) return SetService(s.http, value);
+  if (name == field::kHttps) return SetService(s.https, value);
+  if (name == field::kTelnet) return SetService(s.telnet, value);
+  if (name == field::kSsh) return SetService(s.ssh, value);
+  return false;
 }
 
 std::vector<FieldChange> CompareSettings(const NetworkSettings& before,

@@ -53,6 +53,11 @@ bool HasField(const NetworkSettings& card, std::string_view name);
 // A field's value as the file writes it ("dhcp", "10.1.2.3", "[fd00::3]", "64", "443", "off").
 std::string FieldValue(const NetworkSettings& settings, std::string_view name);
 
+// Sets a field from its value as the file writes it; false, leaving the settings as they were,
+// for a text that is no value of the field (an IPv6 address without brackets is given them; a
+// service that is switched off keeps its port). Ranges are the settings checks' business.
+bool SetFieldValue(NetworkSettings& settings, std::string_view name, std::string_view value);
+
 // Every field `before` has (HTTPS and SSH even when the card lacks them, which a write leaves
 // as they are) whose value differs in `after`. A service counts as changed when it is switched
 // on or off or its port differs, as the sheet counts it.
