@@ -24,14 +24,16 @@ Credentials Credentials::FromText(const std::string& text) {
     const std::size_t blank = line.find(' ');
     const std::string card = line.substr(0, blank);
     const std::string password = blank == std::string::npos ? "" : line.substr(blank + 1);
-    const std::string where = "credentials, line " + std::to_string(number) + ": ";
+    std::string where = "credentials, line " + std::to_string(number) + ": ";
     if (password.empty()) throw std::runtime_error(where + "CARD PASSWORD expected");
     if (card == "*") {
       credentials.rest_ = password;
       continue;
     }
     const std::optional<CardName> name = CardName::Parse(card);
-    if (!name) throw std::runtime_error(where + "not a serial number or MAC address: " + card);
+    if (!name) {
+      throw std::runtime_error(where.append("not a serial number or MAC address: ").append(card));
+    }
     credentials.named_.emplace_back(*name, password);
   }
   return credentials;

@@ -4,11 +4,14 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <system_error>
 
 #include "fleet/StateFile.h"
 #include "protocol/SettingsFields.h"
@@ -27,7 +30,12 @@ std::string UtcNow(const char* format) {
 }
 
 std::string UserName() {
-  if (const passwd* entry = getpwuid(getuid())) return entry->pw_name;
+  passwd entry{};
+  passwd* found = nullptr;
+  std::array<char, 4096> buffer{};
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+    return entry.pw_name;
+  }
   return std::to_string(getuid());
 }
 
@@ -40,11 +48,13 @@ std::string HostName() {
 }  // namespace
 
 std::filesystem::path DefaultJournalPath() {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): nothing in the programs changes the environment.
   const char* state = std::getenv("XDG_STATE_HOME");
   std::filesystem::path base;
   if (state != nullptr && *state != '\0') {
     base = state;
   } else {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): as above.
     const char* home = std::getenv("HOME");
     base = std::filesystem::path(home != nullptr ? home : ".") / ".local" / "state";
   }
@@ -94,7 +104,8 @@ bool Journal::Append(JournalEntry entry, std::string& error) {
   std::filesystem::create_directories(path_.parent_path(), ignored);
   const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) {
-    error = "cannot write the journal " + path_.string() + ": " + std::strerror(errno);
+    error = "cannot write the journal " + path_.string() + ": " +
+            std::generic_category().message(errno);
     return false;
   }
   const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());

@@ -21,13 +21,13 @@ bool IsIpv6(std::string_view name) {
 }
 
 void SetWanted(Wanted& wanted, const StateEntry& entry) {
-  for (const auto& [name, value] : entry.fields) {
-    auto same = [&](const auto& field) { return field.first == name; };
+  for (const auto& field : entry.fields) {
+    auto same = [&](const auto& other) { return other.first == field.first; };
     const auto it = std::find_if(wanted.fields.begin(), wanted.fields.end(), same);
     if (it == wanted.fields.end()) {
-      wanted.fields.emplace_back(name, value);
+      wanted.fields.push_back(field);
     } else {
-      it->second = value;
+      it->second = field.second;
     }
   }
   if (entry.password) wanted.password = entry.password;
@@ -112,59 +112,45 @@ std::optional<std::vector<CardName>> NamedCardsOnly(const StateFile& file) {
   return names;
 }
 
-Plan MakePlan(Session& session, const SearchResult& found, const StateFile& file,
-              const PlanOptions& options) {
-  Plan plan;
-  const auto& adapters = session.adapters().Entries();
-  auto adapter_name = [&](const DeviceRecord& record) {
-    const auto index = static_cast<std::size_t>(record.adapter_index);
-    return index < adapters.size() ? adapters[index].driver_name : std::string("?");
-  };
+namespace {
 
-  // By serial number, as the list shows the cards.
-  for (const RowText& row : found.rows) {
-    const FoundDevice& device = found.devices[row.device];
-    const std::string adapter = adapter_name(device.record);
-    if (options.only && !options.only->Matches(device, adapter)) continue;
-    CardPlan card;
-    for (const StateEntry& entry : file.cards) {
-      if (entry.match.Matches(device, adapter)) SetWanted(card.wanted, entry);
-    }
-    if (card.wanted.fields.empty() && !card.wanted.password) continue;
-    card.device = device;
-    card.serial = device.Key();
-    card.mac = device.record.mac.ToString();
-    card.adapter = adapter;
-    if (!device.answered) {
-      card.status = CardStatus::kFailed;
-      card.error = settings_text::kNoRespond;
-      plan.cards.push_back(std::move(card));
-      continue;
-    }
-    const bool has_password = device.read_status == status::kRefused;
-    if (card.wanted.password && !card.wanted.password->remove && has_password) {
-      const std::string& text = card.wanted.password->new_password;
-      card.password_current =
-          DevicePassword::Problem(text).empty() &&
-          CheckPassword(session.ChannelOf(device.record).transactions(), device.record.mac,
-                        DevicePassword(text)) == status::kDone;
-    }
-    const WantedEntries entries =
-        EntriesFor(DeviceConfig::Decode(device.config), has_password,
-                   FirmwareVariantLetter(device.record) == 'K', card.wanted, card.password_current);
-    card.changes = entries.changes;
-    card.error = entries.error;
-    if (entries.entries.settings.ipv4_mode == ipv4_mode::kStatic) {
-      card.static_address = entries.entries.settings.address;
-    }
-    card.probe = AddressConflictAsked(entries.entries);
-    card.status = !card.error.empty()    ? CardStatus::kFailed
-                  : card.changes.empty() ? CardStatus::kUnchanged
-                                         : CardStatus::kPending;
-    plan.cards.push_back(std::move(card));
+CardPlan PlanCard(Session& session, const FoundDevice& device, const std::string& adapter,
+                  Wanted wanted) {
+  CardPlan card;
+  card.wanted = std::move(wanted);
+  card.device = device;
+  card.serial = device.Key();
+  card.mac = device.record.mac.ToString();
+  card.adapter = adapter;
+  if (!device.answered) {
+    card.status = CardStatus::kFailed;
+    card.error = settings_text::kNoRespond;
+    return card;
   }
+  const bool has_password = device.read_status == status::kRefused;
+  if (card.wanted.password && !card.wanted.password->remove && has_password) {
+    const std::string& text = card.wanted.password->new_password;
+    card.password_current = DevicePassword::Problem(text).empty() &&
+                            CheckPassword(session.ChannelOf(device.record).transactions(),
+                                          device.record.mac, DevicePassword(text)) == status::kDone;
+  }
+  const WantedEntries entries =
+      EntriesFor(DeviceConfig::Decode(device.config), has_password,
+                 FirmwareVariantLetter(device.record) == 'K', card.wanted, card.password_current);
+  card.changes = entries.changes;
+  card.error = entries.error;
+  if (entries.entries.settings.ipv4_mode == ipv4_mode::kStatic) {
+    card.static_address = entries.entries.settings.address;
+  }
+  card.probe = AddressConflictAsked(entries.entries);
+  card.status = !card.error.empty()    ? CardStatus::kFailed
+                : card.changes.empty() ? CardStatus::kUnchanged
+                                       : CardStatus::kPending;
+  return card;
+}
 
-  // A named card must be found, whether or not --match keeps it.
+// A named card must be found, whether or not --match keeps it.
+void AddMissingCards(Plan& plan, const SearchResult& found, const StateFile& file) {
   for (const StateEntry& entry : file.cards) {
     for (const CardName& name : entry.match.names) {
       const bool answered =
@@ -181,8 +167,9 @@ Plan MakePlan(Session& session, const SearchResult& found, const StateFile& file
       plan.cards.push_back(std::move(missing));
     }
   }
+}
 
-  // One static address for two cards.
+void RefuseSharedStaticAddresses(Plan& plan) {
   std::map<std::uint32_t, std::vector<CardPlan*>> statics;
   for (CardPlan& card : plan.cards) {
     if (card.static_address && card.status != CardStatus::kFailed) {
@@ -198,8 +185,10 @@ Plan MakePlan(Session& session, const SearchResult& found, const StateFile& file
                     std::to_string(cards.size()) + " cards";
     }
   }
+}
 
-  // New static addresses: every card's probe at once.
+// Every card's probe at once: each waits the whole probe window when nobody answers.
+void ProbeNewAddresses(Session& session, Plan& plan, bool allow_in_use) {
   {
     std::vector<std::jthread> probes;
     for (CardPlan& card : plan.cards) {
@@ -211,10 +200,34 @@ Plan MakePlan(Session& session, const SearchResult& found, const StateFile& file
     }
   }
   for (CardPlan& card : plan.cards) {
-    if (!card.address_in_use || options.allow_address_in_use) continue;
+    if (!card.address_in_use || allow_in_use) continue;
     card.status = CardStatus::kFailed;
     card.error = "IP address: " + Ipv4Text(*card.static_address) + " already exists on the LAN";
   }
+}
+
+}  // namespace
+
+Plan MakePlan(Session& session, const SearchResult& found, const StateFile& file,
+              const PlanOptions& options) {
+  Plan plan;
+  const auto& adapters = session.adapters().Entries();
+  // By serial number, as the list shows the cards.
+  for (const RowText& row : found.rows) {
+    const FoundDevice& device = found.devices[row.device];
+    const auto index = static_cast<std::size_t>(device.record.adapter_index);
+    const std::string adapter = index < adapters.size() ? adapters[index].driver_name : "?";
+    if (options.only && !options.only->Matches(device, adapter)) continue;
+    Wanted wanted;
+    for (const StateEntry& entry : file.cards) {
+      if (entry.match.Matches(device, adapter)) SetWanted(wanted, entry);
+    }
+    if (wanted.fields.empty() && !wanted.password) continue;
+    plan.cards.push_back(PlanCard(session, device, adapter, std::move(wanted)));
+  }
+  AddMissingCards(plan, found, file);
+  RefuseSharedStaticAddresses(plan);
+  ProbeNewAddresses(session, plan, options.allow_address_in_use);
   return plan;
 }
 

@@ -93,14 +93,15 @@ void ParseSection(const std::string& section, const YAML::Node& node, StateEntry
   const std::vector<std::string>& keys = Sections().at(section);
   for (const auto& item : node) {
     const std::string key = Scalar(item.first, "a key of " + section);
-    const std::string name = section + "." + key;
+    const std::string name = std::string(section).append(".").append(key);
     if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
       Fail(item.first, "unknown key " + name);
     }
     const std::string value = Scalar(item.second, name);
     NetworkSettings scratch;
-    if (!SetFieldValue(scratch, name, value))
-      Fail(item.second, "not a value of " + name + ": " + value);
+    if (!SetFieldValue(scratch, name, value)) {
+      Fail(item.second, std::string("not a value of ").append(name).append(": ").append(value));
+    }
     entry.fields.emplace_back(name, value);
   }
 }
