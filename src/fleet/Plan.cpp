@@ -139,7 +139,11 @@ CardPlan PlanCard(Session& session, const FoundDevice& device, const std::string
                  FirmwareVariantLetter(device.record) == 'K', card.wanted, card.password_current);
   card.changes = entries.changes;
   card.error = entries.error;
-  if (entries.entries.settings.ipv4_mode == ipv4_mode::kStatic) {
+  // Only an address the file gives counts for the fleet-wide check; cards that share one
+  // already are the probe's business when one of them is given it anew.
+  const bool gives_ipv4 = std::any_of(card.wanted.fields.begin(), card.wanted.fields.end(),
+                                      [](const auto& f) { return f.first.starts_with("ipv4."); });
+  if (gives_ipv4 && entries.entries.settings.ipv4_mode == ipv4_mode::kStatic) {
     card.static_address = entries.entries.settings.address;
   }
   card.probe = AddressConflictAsked(entries.entries);

@@ -50,7 +50,7 @@ struct CardPlan {
   std::vector<FieldChange> changes;
   CardStatus status = CardStatus::kUnchanged;
   std::string error;
-  std::optional<std::uint32_t> static_address;  // as wanted
+  std::optional<std::uint32_t> static_address;  // as the file gives it
   bool probe = false;           // the static address is new: another host may answer for it
   bool address_in_use = false;  // and one did
 };
