@@ -1,5 +1,7 @@
 // quillon-cli journal: the writes of the fleet runs, oldest first (--run keeps one run), or with
 // --undo RUN the state file that puts that run's cards back as they were before it.
+#include <nlohmann/json.hpp>
+
 #include "cli/Command.h"
 #include "fleet/Journal.h"
 
@@ -16,6 +18,7 @@ class JournalCommand : public Command {
         "--undo", undo_, "Print the state file that puts the cards of this run back");
     run->excludes(undo);
     subcommand->add_option("--journal", journal_, "The journal file to read");
+    subcommand->add_flag("--json", json_, "Print the writes as one JSON object");
   }
 
   int Run(CliEnvironment& env, const GlobalOptions& /*global*/) override {
@@ -37,11 +40,26 @@ class JournalCommand : public Command {
       env.out << *state;
       return 0;
     }
+    nlohmann::ordered_json writes = nlohmann::ordered_json::array();
     for (const fleet::JournalEntry& entry : entries) {
       if (!run_.empty() && entry.run != run_) continue;
+      if (json_) {
+        writes.push_back({{"time", entry.time},
+                          {"run", entry.run},
+                          {"user", entry.user},
+                          {"host", entry.host},
+                          {"serial", entry.card},
+                          {"mac", entry.mac},
+                          {"adapter", entry.adapter},
+                          {"before", entry.before},
+                          {"after", entry.after},
+                          {"outcome", entry.outcome}});
+        continue;
+      }
       env.out << entry.time << "  " << entry.run << "  " << entry.card << "  " << entry.adapter
               << "  " << entry.user << '@' << entry.host << "  " << entry.outcome << '\n';
     }
+    if (json_) env.out << nlohmann::ordered_json{{"schema", 1}, {"writes", writes}}.dump(2) << '\n';
     return 0;
   }
 
@@ -49,6 +67,7 @@ class JournalCommand : public Command {
   std::string run_;
   std::string undo_;
   std::string journal_;
+  bool json_ = false;
 };
 
 }  // namespace

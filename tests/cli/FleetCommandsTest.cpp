@@ -140,6 +140,10 @@ TEST_F(FleetCommandsTest, ApplyTwiceChangesOnceThenReportsEveryCardUnchanged) {
   const CliRun journal = Run({"journal", "--journal", Journal()});
   EXPECT_EQ(journal.status, 0);
   EXPECT_EQ(std::count(journal.out.begin(), journal.out.end(), '\n'), 2) << journal.out;
+  const auto writes = nlohmann::json::parse(Run({"journal", "--journal", Journal(), "--json"}).out);
+  EXPECT_EQ(writes["schema"], 1);
+  ASSERT_EQ(writes["writes"].size(), 2u);
+  EXPECT_EQ(writes["writes"][0]["outcome"], "changed");
 }
 
 TEST_F(FleetCommandsTest, JournalUndoPrintsTheStateBeforeTheRun) {
