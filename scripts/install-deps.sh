@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang clang-format clang-tidy
-  libpcap-dev libcli11-dev nlohmann-json3-dev
+  libpcap-dev libcli11-dev nlohmann-json3-dev libyaml-cpp-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   iproute2
   qt6-base-dev qt6-svg-dev fonts-liberation xvfb xauth

@@ -33,6 +33,10 @@ int RunCli(int argc, const char* const argv[], CliEnvironment& env) {
   commands.push_back(AddPasswdCommand(app));
   commands.push_back(AddAssignSerialCommand(app));
   commands.push_back(AddOpenCommand(app));
+  commands.push_back(AddSaveCommand(app));
+  commands.push_back(AddPlanCommand(app));
+  commands.push_back(AddApplyCommand(app));
+  commands.push_back(AddJournalCommand(app));
 
   try {
     app.parse(argc, argv);

@@ -34,5 +34,9 @@ std::unique_ptr<Command> AddSetCommand(CLI::App& app);
 std::unique_ptr<Command> AddPasswdCommand(CLI::App& app);
 std::unique_ptr<Command> AddAssignSerialCommand(CLI::App& app);
 std::unique_ptr<Command> AddOpenCommand(CLI::App& app);
+std::unique_ptr<Command> AddSaveCommand(CLI::App& app);
+std::unique_ptr<Command> AddPlanCommand(CLI::App& app);
+std::unique_ptr<Command> AddApplyCommand(CLI::App& app);
+std::unique_ptr<Command> AddJournalCommand(CLI::App& app);
 
 }  // namespace quillon::cli

@@ -8,6 +8,7 @@
 #include "cli/Command.h"
 #include "cli/JsonReport.h"
 #include "flows/WebLaunch.h"
+#include "protocol/ConfigLevel.h"
 
 namespace quillon::cli {
 
@@ -110,7 +111,7 @@ class OpenCommand : public Command {
     }
     if (!addresses.HasIpv6()) {
       env.err << "quillon-cli: " << key << " has no IPv6 address";
-      if (details.config_level != kIpv6ConfigLevel) {
+      if (!ConfigLevel(details.config_level).HasIpv6()) {
         env.err << " (a card of configuration level " << details.config_level
                 << "; only level 33 has them)";
       }

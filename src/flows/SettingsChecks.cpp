@@ -180,7 +180,7 @@ void NormaliseIpv4Members(std::uint32_t& mask, std::uint32_t& gateway) {
 }
 
 bool BootpOffered(int level, bool firmware_k) {
-  return firmware_k && HasFullIpv4Form(level);
+  return ConfigLevel::FromSettings(level).BootpOffered(firmware_k);
 }
 
 bool Ipv6TextCheck(std::string_view text) {

@@ -107,7 +107,7 @@ CheckResult Ipv4PageLeaveCheck(std::uint8_t mode, std::uint32_t address, std::ui
 // gateway of 255.255.255.255 becomes 0.
 void NormaliseIpv4Members(std::uint32_t& mask, std::uint32_t& gateway);
 
-// Whether the page offers BOOTP: firmware variant K at the full IPv4 level (31 and up).
+// Whether the page offers BOOTP: firmware variant K at the full IPv4 level.
 bool BootpOffered(int level, bool firmware_k);
 
 // ---- The IPv6 page

@@ -3,21 +3,16 @@
 #include <thread>
 
 #include "flows/DeviceSearch.h"
+#include "protocol/ConfigLevel.h"
 #include "protocol/DeviceCommands.h"
+#include "protocol/SettingsFields.h"
 
 namespace quillon {
 
 namespace {
 
-constexpr std::uint16_t kIpv6Level = 33;
-constexpr int kPortsAboveLevel = 31;
-
 CheckResult StayOpen(SettingsField field = SettingsField::kNone) {
   return CheckFailure{{}, field};
-}
-
-bool SameService(const ServicePort& a, const ServicePort& b) {
-  return a.enabled == b.enabled && a.port == b.port;
 }
 
 }  // namespace
@@ -41,7 +36,7 @@ bool SettingsFlow::Read() {
 }
 
 bool SettingsFlow::Ipv6PagePresent() const {
-  return config_.config_version == kIpv6Level;
+  return ConfigLevel(config_.config_version).HasIpv6();
 }
 
 SheetEntries SettingsFlow::SheetOpening() const {
@@ -53,9 +48,15 @@ SheetEntries SettingsFlow::SheetOpening() const {
 }
 
 SheetEntries SettingsFlow::AsConfigured() const {
-  SheetEntries entries = SheetOpening();
-  entries.settings.address = config_.ip_address;
-  entries.opening_address = config_.ip_address;
+  return AsConfigured(config_, HasPassword());
+}
+
+SheetEntries SettingsFlow::AsConfigured(const DeviceConfig& config, bool has_password) {
+  SheetEntries entries;
+  entries.settings = SettingsFromConfig(config);
+  entries.settings.address = config.ip_address;
+  entries.opening_address = config.ip_address;
+  if (has_password) entries.password = {true, kPasswordPlaceholder, kPasswordPlaceholder};
   return entries;
 }
 
@@ -88,25 +89,7 @@ NetworkSettings SettingsFlow::EffectiveSettings(const SheetEntries& entries) {
 // What was shown against what was read. The address is compared with the configured one even
 // where the page showed the address in use, so that confirming such a page writes it.
 bool SettingsFlow::Changed(const SheetEntries& entries) const {
-  const NetworkSettings s = EffectiveSettings(entries);
-  const NetworkSettings read = SettingsFromConfig(config_);
-  if (s.ipv4_mode != config_.ipv4_mode || s.mask != config_.subnet_mask ||
-      s.gateway != config_.gateway || s.address != config_.ip_address) {
-    return true;
-  }
-  if (s.level > kPortsAboveLevel &&
-      (!SameService(s.http, read.http) || !SameService(s.telnet, read.telnet))) {
-    return true;
-  }
-  // HTTPS and SSH are written at every level, so a change of them counts at every level.
-  if (!SameService(s.https, read.https) || !SameService(s.ssh, read.ssh)) return true;
-  if (config_.config_version == kIpv6Level) {
-    return s.ipv6_method_index != config_.ipv6_mode - 1 ||
-           s.ipv6_address != config_.Ipv6AddressText() ||
-           s.ipv6_prefix_length != config_.ipv6_prefix_length ||
-           s.ipv6_gateway != config_.Ipv6GatewayText();
-  }
-  return false;
+  return !CompareSettings(StoredSettings(config_), EffectiveSettings(entries)).empty();
 }
 
 // By the page's state: a new text goes with the password accepted on OK; a cleared box on a card
@@ -159,23 +142,9 @@ SettingsFlow::Verification SettingsFlow::Verify(const Applied& applied) {
   if (!verification.answered) return verification;
   verification.read = DeviceConfig::Decode(block);
   const DeviceConfig wrote = DeviceConfig::Decode(applied.block);
-  const DeviceConfig& read = verification.read;
-  auto compare = [&](bool same, const char* name) {
-    if (!same) verification.differing.emplace_back(name);
-  };
-  compare(wrote.ipv4_mode == read.ipv4_mode, "IPv4 method");
-  compare(wrote.ip_address == read.ip_address, "address");
-  compare(wrote.subnet_mask == read.subnet_mask, "mask");
-  compare(wrote.gateway == read.gateway, "gateway");
-  compare(wrote.http_port == read.http_port, "HTTP");
-  compare(wrote.telnet_port == read.telnet_port, "Telnet");
-  compare(wrote.https_port == read.https_port, "HTTPS");
-  compare(wrote.ssh_port == read.ssh_port, "SSH");
-  if (wrote.config_version == kIpv6Level) {
-    compare(wrote.ipv6_mode == read.ipv6_mode, "IPv6 method");
-    compare(wrote.Ipv6AddressText() == read.Ipv6AddressText(), "IPv6 address");
-    compare(wrote.ipv6_prefix_length == read.ipv6_prefix_length, "IPv6 prefix");
-    compare(wrote.Ipv6GatewayText() == read.Ipv6GatewayText(), "IPv6 gateway");
+  for (const FieldChange& change :
+       CompareSettings(StoredSettings(wrote), StoredSettings(verification.read))) {
+    verification.differing.push_back(change.field);
   }
   return verification;
 }

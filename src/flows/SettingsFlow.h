@@ -42,6 +42,8 @@ class SettingsFlow {
   SheetEntries SheetOpening() const;
   // The same with the address as configured, for front ends that change only what they are told.
   SheetEntries AsConfigured() const;
+  // The same for a block read elsewhere (the search's), for the fleet's planner.
+  static SheetEntries AsConfigured(const DeviceConfig& config, bool has_password);
 
   // The sheet's OK: the checks in their order, the conflict question for a changed static address,
   // then the card's password. Nothing when the sheet may close; otherwise what keeps it open, its
@@ -69,7 +71,7 @@ class SettingsFlow {
 
   struct Verification {
     bool answered = false;
-    std::vector<std::string> differing;  // names of the settings that read back otherwise
+    std::vector<std::string> differing;  // the fields that read back otherwise (`ipv4.mode`, ...)
     DeviceConfig read;                   // the block read back
   };
   // Reads the card's block again after a write and compares the settings with what was written.

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "protocol/ConfigLevel.h"
 #include "protocol/DeviceCommands.h"
 
 namespace quillon {
@@ -25,7 +26,7 @@ std::optional<WebAddresses> WebAddressesOf(const DeviceConfig& config,
   };
   WebAddresses addresses{address(Ipv4Text(config.ip_address)), {}, {}};
   // The link-local address is never offered: it is no address a browser can reach by name alone.
-  if (details.config_level == kIpv6ConfigLevel) {
+  if (ConfigLevel(details.config_level).HasIpv6()) {
     addresses.ipv6_first = address(details.ipv6_address);
     addresses.ipv6_second = address(details.ipv6_address2);
   }

@@ -7,11 +7,6 @@ namespace quillon {
 
 namespace {
 
-constexpr int kIpv6Level = 33;
-constexpr int kPortsAboveLevel = 31;
-constexpr int kFullIpv4Level = 31;
-constexpr int kOlderFamilyAbove = 750;
-
 // HTTP and Telnet: 0 and 0xFFFF both mean off.
 ServicePort PlainServiceFrom(std::uint16_t value, std::uint16_t default_port) {
   if (value == 0 || value == kPortDisabled) return {true, false, default_port};
@@ -58,24 +53,25 @@ void RequireIpv6Text(const DeviceConfig::IPv6Text& field, const std::string& tex
 }  // namespace
 
 int EffectiveLevel(std::uint16_t config_version) {
-  return config_version > kOlderFamilyAbove ? 0 : config_version;
+  return ConfigLevel(config_version).Effective();
 }
 
 bool HasFullIpv4Form(int level) {
-  return level >= kFullIpv4Level;
+  return ConfigLevel::FromSettings(level).FullIpv4Form();
 }
 
 NetworkSettings SettingsFromConfig(const DeviceConfig& config) {
   NetworkSettings s;
-  s.level = EffectiveLevel(config.config_version);
+  const ConfigLevel level(config.config_version);
+  s.level = level.Effective();
 
   s.ipv4_mode = config.ipv4_mode <= ipv4_mode::kBootp ? config.ipv4_mode : ipv4_mode::kStatic;
-  const bool dhcp_short_form = config.ipv4_mode == ipv4_mode::kDhcp && !HasFullIpv4Form(s.level);
+  const bool dhcp_short_form = config.ipv4_mode == ipv4_mode::kDhcp && !level.FullIpv4Form();
   s.address = dhcp_short_form ? config.current_address : config.ip_address;
   s.mask = config.subnet_mask;
   s.gateway = config.gateway;
 
-  s.has_http_telnet = s.level > kPortsAboveLevel;
+  s.has_http_telnet = level.HasHttpTelnet();
   if (s.has_http_telnet) {
     s.http = PlainServiceFrom(config.http_port, default_port::kHttp);
     s.telnet = PlainServiceFrom(config.telnet_port, default_port::kTelnet);
@@ -86,7 +82,7 @@ NetworkSettings SettingsFromConfig(const DeviceConfig& config) {
   s.https = OptionalServiceFrom(config.https_port, default_port::kHttps);
   s.ssh = OptionalServiceFrom(config.ssh_port, default_port::kSsh);
 
-  s.has_ipv6 = s.level == kIpv6Level;
+  s.has_ipv6 = level.HasIpv6();
   if (s.has_ipv6) {
     s.ipv6_method_index = config.ipv6_mode - 1;
     s.ipv6_address = config.Ipv6AddressText();
@@ -97,9 +93,9 @@ NetworkSettings SettingsFromConfig(const DeviceConfig& config) {
 }
 
 void FillConfigFromSettings(DeviceConfig& config, const NetworkSettings& settings) {
-  const int level = EffectiveLevel(config.config_version);
+  const ConfigLevel level(config.config_version);
   // Checked before anything changes.
-  if (level == kIpv6Level) {
+  if (level.HasIpv6()) {
     RequireIpv6Text(config.ipv6_gateway, settings.ipv6_gateway);
     RequireIpv6Text(config.ipv6_address, settings.ipv6_address);
   }
@@ -112,14 +108,14 @@ void FillConfigFromSettings(DeviceConfig& config, const NetworkSettings& setting
   config.gateway = settings.gateway;
   config.ipv4_mode = settings.ipv4_mode;
 
-  if (level > kPortsAboveLevel) {
+  if (level.HasHttpTelnet()) {
     config.http_port = PlainServiceValue(settings.http);
     config.telnet_port = PlainServiceValue(settings.telnet);
   }
   config.https_port = OptionalServiceValue(config.https_port, settings.https);
   config.ssh_port = OptionalServiceValue(config.ssh_port, settings.ssh);
 
-  if (level == kIpv6Level) {
+  if (level.HasIpv6()) {
     config.ipv6_mode = static_cast<std::uint8_t>(settings.ipv6_method_index + 1);
     StoreIpv6Text(config.ipv6_gateway, settings.ipv6_gateway);
     StoreIpv6Text(config.ipv6_address, settings.ipv6_address);

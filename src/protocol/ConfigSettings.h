@@ -1,14 +1,11 @@
 // What a configuration block means for the person editing it, and how their settings go back into
-// the block. The block's configuration level decides which settings exist:
-//   exactly 33   IPv6 settings
-//   above 31     HTTP and Telnet ports
-//   31 and up    full IPv4 form (address, mask and gateway under DHCP; BOOTP may be chosen)
-//   above 750    an older family, treated as level 0
+// the block. The block's configuration level (ConfigLevel) decides which settings exist.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "protocol/ConfigLevel.h"
 #include "protocol/DeviceConfig.h"
 
 namespace quillon {
@@ -53,9 +50,9 @@ struct NetworkSettings {
   friend bool operator==(const NetworkSettings&, const NetworkSettings&) = default;
 };
 
-// The configuration level as the settings see it: above 750 counts as 0.
+// The configuration level as the settings see it: the older family counts as 0.
 int EffectiveLevel(std::uint16_t config_version);
-bool HasFullIpv4Form(int level);  // 31 and above: BOOTP, and mask and gateway under DHCP
+bool HasFullIpv4Form(int level);  // BOOTP, and mask and gateway under DHCP
 
 // Turns a block as read into settings.
 NetworkSettings SettingsFromConfig(const DeviceConfig& config);

@@ -29,9 +29,6 @@ inline constexpr std::uint8_t kBootp = 2;
 // such service, and for HTTP and Telnet, also switched off.
 inline constexpr std::uint16_t kPortDisabled = 0xFFFF;
 
-// The configuration level of the cards that have IPv6 settings (and no other level has them).
-inline constexpr std::uint16_t kIpv6ConfigLevel = 33;
-
 struct DeviceConfig {
   using IPv6Text = std::array<Byte, 45>;
 
@@ -44,12 +41,12 @@ struct DeviceConfig {
   std::uint32_t current_address = 0;          //  28  in use under DHCP; read only
   std::uint32_t ip_address = 0;               //  32
   std::uint32_t subnet_mask = 0;              //  36
-  std::uint16_t http_port = 0;                //  40  level above 31
-  std::uint16_t telnet_port = 0;              //  42  level above 31
+  std::uint16_t http_port = 0;                //  40  ConfigLevel::HasHttpTelnet
+  std::uint16_t telnet_port = 0;              //  42  ConfigLevel::HasHttpTelnet
   std::uint16_t https_port = 0;               //  44
   std::uint16_t ssh_port = 0;                 //  46
   std::array<Byte, 24> reserved_48{};         //  48
-  std::uint8_t ipv6_mode = 0;                 //  72  level 33 from here on
+  std::uint8_t ipv6_mode = 0;                 //  72  ConfigLevel::HasIpv6 from here on
   IPv6Text ipv6_gateway{};                    //  73
   IPv6Text ipv6_address{};                    // 118
   IPv6Text ipv6_address2{};                   // 163  read only

@@ -16,7 +16,7 @@ except ImportError:
     print("json contract test skipped: python3-jsonschema is not installed")
     sys.exit(77)
 
-OK, FAILED = 0, 1
+OK, FAILED, PENDING = 0, 1, 2
 
 
 def image(path, boot=1, compatibility=5, size=65536):
@@ -43,6 +43,18 @@ def main():
     new_password = os.path.join(work, "new-password")
     with open(new_password, "w") as file:
         file.write("fresh\n")
+    state = os.path.join(work, "state.yaml")
+    with open(state, "w") as file:
+        file.write("version: 1\ncards:\n  - match: {all: true}\n    services: {telnet: off}\n"
+                   "  - match: {serial: 1358954538}\n    ipv4: {mode: static, address: 10.1.2.3,"
+                   " mask: 255.255.255.0, gateway: 10.1.2.1}\n")
+    broken = os.path.join(work, "broken.yaml")
+    with open(broken, "w") as file:
+        file.write("version: 1\ncards:\n  - match: {colour: blue}\n")
+    missing = os.path.join(work, "missing.yaml")
+    with open(missing, "w") as file:
+        file.write("version: 1\ncards:\n  - match: {serial: 12345}\n    services: {ssh: off}\n")
+    journal = os.path.join(work, "journal.jsonl")
 
     # name, command (the schema's definition), arguments after --demo, exit status
     cases = [
@@ -74,6 +86,14 @@ def main():
         ("upgrade-wrong-password", "upgrade",
          ["--adapter", "sim0", "upgrade", good, "1358954584", "--password", "wrong"], FAILED),
         ("upgrade-not-found", "upgrade", ["upgrade", good, "1358954538", "12345"], FAILED),
+        ("plan", "plan", ["plan", state], PENDING),
+        ("plan-broken-file", "plan", ["plan", broken], FAILED),
+        ("plan-not-found", "plan", ["plan", missing], FAILED),
+        ("apply", "apply", ["apply", state, "--yes", "--journal", journal, "--match",
+                            "adapter=sim0"], FAILED),
+        ("apply-one", "apply", ["apply", state, "--yes", "--journal", journal, "--match",
+                                "serial=1358954538"], OK),
+        ("journal", "journal", ["journal", "--journal", journal], OK),
     ]
 
     failures = 0

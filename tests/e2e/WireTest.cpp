@@ -421,5 +421,39 @@ TEST_F(WireTest, SimulatedCardAnswersForItsAddressAsWrittenAndOnItsSegmentOnly) 
   EXPECT_FALSE(session_->AddressInUse(qh0, Ip(10, 1, 0, 1)));
 }
 
+TEST_F(WireTest, CommandLinePlansAndAppliesAStateFileToCardsOnBothAdapters) {
+  StartCards(0, {{kSerial + 1, "10.1.0.1"}, {kSerial + 2, "10.1.0.2"}});
+  StartCards(1, {{kSerial + 3, "10.2.0.3"}});
+  session_.reset();
+  const std::string state = directory_ + "/state.yaml";
+  std::ofstream(state) << "version: 1\ncards:\n  - match: {all: true}\n"
+                          "    services: {telnet: off, ssh: 2222}\n";
+  const std::string journal = directory_ + "/journal.jsonl";
+
+  const auto [plan_status, plan] = RunCli("plan " + state + " --json");
+  EXPECT_EQ(plan_status, 2) << plan;
+  EXPECT_EQ(nlohmann::json::parse(plan)["summary"]["pending"], 3);
+
+  const auto [apply_status, applied] =
+      RunCli("apply " + state + " --yes --json --parallel 2 --journal " + journal);
+  ASSERT_EQ(apply_status, 0) << applied;
+  EXPECT_EQ(nlohmann::json::parse(applied)["summary"]["changed"], 3);
+  const auto shown = nlohmann::json::parse(RunCli("show 1358954499 --json").second);
+  EXPECT_EQ(shown["services"]["ssh"]["port"], 2222);
+
+  const auto [again_status, again] =
+      RunCli("apply " + state + " --yes --json --journal " + journal);
+  EXPECT_EQ(again_status, 0);
+  EXPECT_EQ(nlohmann::json::parse(again)["summary"]["unchanged"], 3);
+
+  // 10.1.0.2 belongs to the other card on the segment: it answers the probe.
+  std::ofstream(state) << "version: 1\ncards:\n  - match: {serial: 1358954497}\n"
+                          "    ipv4: {address: 10.1.0.2}\n";
+  const auto [conflict_status, conflict] = RunCli("plan " + state + " --json");
+  EXPECT_EQ(conflict_status, 1);
+  EXPECT_EQ(nlohmann::json::parse(conflict)["cards"][0]["error"],
+            "IP address: 10.1.0.2 already exists on the LAN");
+}
+
 }  // namespace
 }  // namespace quillon
