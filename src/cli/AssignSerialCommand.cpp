@@ -41,7 +41,7 @@ class AssignSerialCommand : public Command {
     const DeviceRecord& card = found->devices.front().record;
     if (!SerialNumberCommandOffered(card.mac)) {
       env.err << "quillon-cli: " << DeviceKey(card.mac) << " (" << card.mac.ToString()
-              << ") is not in the factory range 02-4B-51-00-00-00 to 02-4B-51-00-01-FF\n";
+              << ") is not in the factory range " << FactoryRangeText() << '\n';
       return 1;
     }
     const MacAddress new_mac = SerialNumberMac(number);

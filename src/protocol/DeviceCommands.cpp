@@ -50,12 +50,6 @@ FactoryBlock MakeFactoryBlock(const MacAddress& new_mac, const std::array<Byte, 
   return block;
 }
 
-MacAddress SerialNumberMac(std::uint32_t number) {
-  MacAddress mac{{0x02, 0x4B, 0, 0, 0, 0}};
-  StoreBe32(mac.bytes, 2, number);
-  return mac;
-}
-
 ReplyStatus SetHardwareAddress(Transactions& transactions, const MacAddress& card,
                                const DevicePassword& password, const FactoryBlock& block) {
   return transactions.CommandTransaction(card, exchange::kSetHardwareAddress, password, 0, block);

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "protocol/DeviceConfig.h"
+#include "protocol/MakerAddress.h"
 #include "protocol/Transactions.h"
 
 namespace quillon {
@@ -45,9 +46,6 @@ ReplyStatus ChangePassword(Transactions& transactions, const MacAddress& card,
 // Checksum, the new MAC address, 2 zero bytes, then the card's hardware version field (16 bytes).
 using FactoryBlock = std::array<Byte, 28>;
 FactoryBlock MakeFactoryBlock(const MacAddress& new_mac, const std::array<Byte, 16>& hardware);
-
-// The address a serial number stands for: 02-4B, then the number as 4 bytes, big-endian.
-MacAddress SerialNumberMac(std::uint32_t number);
 
 ReplyStatus SetHardwareAddress(Transactions& transactions, const MacAddress& card,
                                const DevicePassword& password, const FactoryBlock& block);

@@ -66,8 +66,4 @@ void DeviceRecord::SetRememberedPassword(std::string_view text) {
   StoreFieldText(remembered_password, text);
 }
 
-std::string DeviceKey(const MacAddress& mac) {
-  return std::to_string(LoadBe32(mac.bytes, 2));
-}
-
 }  // namespace quillon

@@ -15,7 +15,7 @@ struct SimulatedCard::Request {
 };
 
 SimulatedCard::SimulatedCard(CardProfile profile)
-    : profile_(std::move(profile)), random_(LoadBe32(profile_.mac.bytes, 2)) {}
+    : profile_(std::move(profile)), random_(SerialNumberOf(profile_.mac)) {}
 
 std::vector<OutgoingFrame> SimulatedCard::HandleFrame(ByteView frame, Clock::time_point now) {
   std::unique_lock lock(mutex_);

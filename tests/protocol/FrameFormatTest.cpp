@@ -134,5 +134,12 @@ TEST(FactoryBlockTest, SerialNumbersBecomeTheLowerFourBytes) {
   }
 }
 
+TEST(MakerAddressTest, FactoryRangeAndPrefix) {
+  EXPECT_EQ(FactoryRangeText(), "02-4B-51-00-00-00 to 02-4B-51-00-01-FF");
+  EXPECT_TRUE(HasMakerPrefix(*MacAddress::Parse("02-4B-00-00-00-00")));
+  EXPECT_FALSE(HasMakerPrefix(*MacAddress::Parse("02-4C-51-00-00-00")));
+  EXPECT_EQ(SerialNumberOf(*MacAddress::Parse("00-00-51-00-00-2A")), 1358954538U);
+}
+
 }  // namespace
 }  // namespace quillon
