@@ -163,14 +163,13 @@ void Link::ReceiveThread(const std::shared_ptr<Receiver>& receiver) {
 
 void Link::Enqueue(ByteView frame) {
   if (!open_ || stop_ || frame.empty() || frame.size() > kMaxFrameLength) return;
-  constexpr std::size_t kCodeOffset = 16;
   const bool notice =
-      frame.size() >= kCodeOffset + 2 && LoadBe16(frame, kCodeOffset) == kNoticeCode;
+      frame.size() >= frame::kCode + 2 && LoadBe16(frame, frame::kCode) == frame::kNoticeCode;
   if (!notice) {
     queue_.Push(frame);
     return;
   }
-  const MacAddress card = MacAddress::From(frame, 6);
+  const MacAddress card = MacAddress::From(frame, frame::kSource);
   {
     // Held through the call, so that a window that unregisters is not called after it has gone.
     std::lock_guard lock(notify_lock_);

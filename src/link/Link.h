@@ -15,14 +15,12 @@
 #include "base/MacAddress.h"
 #include "base/Threads.h"
 #include "base/Timing.h"
+#include "link/FrameLayout.h"
 #include "link/NoticeBoard.h"
 #include "link/PacketDriver.h"
 #include "link/ReceiveQueue.h"
 
 namespace quillon {
-
-// Code at frame offset 16 of the notice a card sends on its own when it has programmed its flash.
-inline constexpr std::uint16_t kNoticeCode = 0x4001;
 
 class Link {
  public:
