@@ -140,7 +140,7 @@ SerialNumberFlow::Outcome SerialNumberFlow::Assign(std::uint32_t number) {
       prompter_.ShowMessage(settings_text::kDownloadFailed);
       return Outcome::kBusyTwice;
     }
-    std::this_thread::sleep_for(session_.timing().factory_busy_pause);
+    session_.clock().SleepFor(session_.timing().factory_busy_pause);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "protocol/FrameFormat.h"
 #include "sim/DemoFleet.h"
 #include "sim/SimulatedSegment.h"
+#include "support/FakeClock.h"
 
 namespace quillon::testing {
 
@@ -34,7 +35,7 @@ class SimFixture : public ::testing::Test {
     segment.AddAdapter("sim0", "Simulated adapter 0");
     segment.AddAdapter("sim1", "Simulated adapter 1");
     session = std::make_unique<Session>(
-        segment, timing, [this](const std::string& line) { diagnostics.push_back(line); });
+        segment, timing, [this](const std::string& line) { diagnostics.push_back(line); }, clock);
     session->EnumerateAdapters();
     session->OpenAll();
   }
@@ -65,6 +66,8 @@ class SimFixture : public ::testing::Test {
   Link& link(int adapter = 0) { return session->Channel(adapter).link(); }
 
   Timing timing = Timing::Shortened();
+  // The session's pauses: recorded, not waited.
+  FakeClock clock;
   sim::SimulatedSegment segment;
   std::vector<std::string> diagnostics;
   std::unique_ptr<Session> session;
