@@ -36,19 +36,8 @@ void Link::Diagnose(const std::string& line) const {
   if (diagnostics_) diagnostics_(line);
 }
 
-void Link::ResetLink() {
-  CloseLink();
-  std::unique_lock lock(port_lock_);
-  open_ = false;
-  address_known_ = false;
-  own_address_ = MacAddress{};
-}
-
 bool Link::OpenLink(const std::string& driver_name) {
-  if (open_) {
-    CloseLink();
-    ResetLink();
-  }
+  if (open_) CloseLink();
   stop_ = false;
   queue_.Clear();
 
@@ -58,12 +47,7 @@ bool Link::OpenLink(const std::string& driver_name) {
   last_open_error_ = opened.error;
   if (!opened.port) return false;
 
-  if (!address_known_) {
-    if (const auto own = opened.port->OwnAddress()) {
-      own_address_ = *own;
-      address_known_ = true;
-    }
-  }
+  own_address_ = opened.port->OwnAddress().value_or(MacAddress{});
   auto receiver = std::make_shared<Receiver>();
   receiver->port = std::move(opened.port);
   open_ = true;

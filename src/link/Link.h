@@ -1,5 +1,6 @@
-// The one link of the process to the packet driver: open on one adapter at a time, a receive
-// thread that queues every frame of the program's own type, and the path for the cards' notices.
+// One adapter's link to the packet driver: the adapter's handle, a receive thread that queues
+// every frame of the program's own type, and the path for the cards' notices. A session keeps
+// one per adapter, all open together.
 #pragma once
 
 #include <atomic>
@@ -43,8 +44,6 @@ class Link {
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;
 
-  // Back to the closed state with nothing known about any adapter.
-  void ResetLink();
   // Opens the link on the adapter with this driver name, closing it first if it is open. Frames
   // still queued are discarded. True when the link is open afterwards, with its receive thread
   // running; a receive thread that cannot start fails the open.
@@ -99,7 +98,6 @@ class Link {
   std::shared_ptr<Receiver> receiver_;
   std::atomic<bool> open_{false};
   std::atomic<bool> stop_{false};
-  bool address_known_ = false;
   MacAddress own_address_{};
   OpenFailure last_open_failure_ = OpenFailure::kNone;
   std::string last_open_error_;
