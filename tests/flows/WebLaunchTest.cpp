@@ -36,6 +36,8 @@ void PrintTo(const LaunchCase& c, std::ostream* out) {
 
 class WebLaunchTest : public testing::SimFixture {
  protected:
+  WebLaunchTest() { UseFakeClock(); }
+
   LaunchTarget Add(std::uint32_t serial, const CardShape& shape) {
     CardBuilder builder(serial);
     builder.Level(shape.level)

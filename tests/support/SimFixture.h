@@ -35,7 +35,7 @@ class SimFixture : public ::testing::Test {
     segment.AddAdapter("sim0", "Simulated adapter 0");
     segment.AddAdapter("sim1", "Simulated adapter 1");
     session = std::make_unique<Session>(
-        segment, timing, [this](const std::string& line) { diagnostics.push_back(line); }, clock);
+        segment, timing, [this](const std::string& line) { diagnostics.push_back(line); });
     session->EnumerateAdapters();
     session->OpenAll();
   }
@@ -62,11 +62,19 @@ class SimFixture : public ::testing::Test {
     return count;
   }
 
+  // Makes the session again, pausing on `clock`.
+  void UseFakeClock() {
+    session = std::make_unique<Session>(
+        segment, timing, [this](const std::string& line) { diagnostics.push_back(line); }, clock);
+    session->EnumerateAdapters();
+    session->OpenAll();
+  }
+
   Transactions& transactions(int adapter = 0) { return session->Channel(adapter).transactions(); }
   Link& link(int adapter = 0) { return session->Channel(adapter).link(); }
 
   Timing timing = Timing::Shortened();
-  // The session's pauses: recorded, not waited.
+  // For a session made with it: its pauses are recorded, not waited (UseFakeClock).
   FakeClock clock;
   sim::SimulatedSegment segment;
   std::vector<std::string> diagnostics;
