@@ -55,7 +55,7 @@ class AssignSerialCommand : public Command {
     entry["changes"] = Json::array();
     if (!SerialNumberCommandOffered(card.mac)) {
       env.err << "quillon-cli: " << DeviceKey(card.mac) << " (" << card.mac.ToString()
-              << ") is not in the factory range 02-4B-51-00-00-00 to 02-4B-51-00-01-FF\n";
+              << ") is not in the factory range " << FactoryRangeText() << '\n';
       return ExitStatus::kFailed;
     }
     const MacAddress new_mac = SerialNumberMac(number);

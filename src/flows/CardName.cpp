@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "base/Bytes.h"
+#include "protocol/MakerAddress.h"
 
 namespace quillon {
 
@@ -22,7 +22,7 @@ std::optional<CardName> CardName::Parse(std::string_view text) {
 
 bool CardName::Names(const MacAddress& card) const {
   if (const auto* mac = std::get_if<MacAddress>(&name_)) return *mac == card;
-  return LoadBe32(card.bytes, 2) == std::get<std::uint32_t>(name_);
+  return SerialNumberOf(card) == std::get<std::uint32_t>(name_);
 }
 
 }  // namespace quillon

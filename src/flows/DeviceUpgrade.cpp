@@ -145,7 +145,7 @@ DeviceUpgrade::Outcome DeviceUpgrade::SendBlocks() {
         // the wait, falls through as accepted, as the cards expect.
         preparing_shown = true;
         Status(upgrade_text::kPreparing, StatusPlace::kStatusLineAndRow);
-        std::this_thread::sleep_for(session_.timing().preparing_pause);
+        session_.clock().SleepFor(session_.timing().preparing_pause);
         status = SendBlock(number);
         acting = true;
       } else if (status == status::kNoReply || status == status::kRefused) {

@@ -25,8 +25,13 @@ void SideBySide(std::size_t count, const Work& work) {
 
 }  // namespace
 
-Session::Session(PacketDriver& driver, const Timing& timing, Link::Diagnostics diagnostics)
-    : driver_(driver), timing_(timing), diagnostics_(std::move(diagnostics)), adapters_(driver) {}
+Session::Session(PacketDriver& driver, const Timing& timing, Link::Diagnostics diagnostics,
+                 SessionClock& clock)
+    : driver_(driver),
+      timing_(timing),
+      clock_(clock),
+      diagnostics_(std::move(diagnostics)),
+      adapters_(driver) {}
 
 // The links close (and their receive threads end) before the driver may go.
 Session::~Session() {
@@ -41,7 +46,8 @@ std::vector<std::string> Session::EnumerateAdapters(const std::vector<std::strin
   std::lock_guard lock(slots_lock_);
   slots_.clear();
   for (int i = 0; i < adapters_.Count(); ++i) {
-    slots_.push_back({std::make_unique<AdapterChannel>(driver_, timing_, diagnostics_), false});
+    slots_.push_back(
+        {std::make_unique<AdapterChannel>(driver_, timing_, clock_, diagnostics_), false});
   }
   return unknown;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/SessionClock.h"
 #include "base/Timing.h"
 #include "link/AdapterTable.h"
 #include "link/Link.h"
@@ -20,8 +21,9 @@ namespace quillon {
 // One adapter's link and the transactions on it.
 class AdapterChannel {
  public:
-  AdapterChannel(PacketDriver& driver, const Timing& timing, Link::Diagnostics diagnostics)
-      : link_(driver, std::move(diagnostics)), transactions_(link_, timing) {}
+  AdapterChannel(PacketDriver& driver, const Timing& timing, SessionClock& clock,
+                 Link::Diagnostics diagnostics)
+      : link_(driver, std::move(diagnostics)), transactions_(link_, timing, clock) {}
 
   Link& link() { return link_; }
   Transactions& transactions() { return transactions_; }
@@ -40,13 +42,16 @@ struct OpenProblem {
 
 class Session {
  public:
+  // Every pause of the session's flows and transactions goes through `clock`.
   Session(PacketDriver& driver, const Timing& timing,
-          Link::Diagnostics diagnostics = Link::WriteToStandardOutput);
+          Link::Diagnostics diagnostics = Link::WriteToStandardOutput,
+          SessionClock& clock = SessionClock::Steady());
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
   const Timing& timing() const { return timing_; }
+  SessionClock& clock() const { return clock_; }
 
   // Lists the machine's adapters, keeping only those named in `only` when it is not empty, and
   // makes one channel per adapter; no link is opened yet. Once per session, before any channel
@@ -84,6 +89,7 @@ class Session {
 
   PacketDriver& driver_;
   const Timing timing_;
+  SessionClock& clock_;
   Link::Diagnostics diagnostics_;
   AdapterTable adapters_;
   std::mutex slots_lock_;

@@ -130,7 +130,7 @@ SettingsFlow::Applied SettingsFlow::Apply(const SheetEntries& entries) {
     applied.written = true;
   }
   applied.refresh = applied.password_sent || applied.written;
-  if (applied.refresh) std::this_thread::sleep_for(session_.timing().after_write_pause);
+  if (applied.refresh) session_.clock().SleepFor(session_.timing().after_write_pause);
   return applied;
 }
 

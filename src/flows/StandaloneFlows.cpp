@@ -97,8 +97,7 @@ CheckResult SetPasswordFlow::Finish(const PasswordEntries& entries) {
 // ---- The serial number
 
 bool SerialNumberCommandOffered(const MacAddress& card) {
-  const auto& b = card.bytes;
-  return b[0] == 0x02 && b[1] == 0x4B && b[2] == 0x51 && b[3] == 0x00 && b[4] <= 0x01;
+  return InFactoryRange(card);
 }
 
 SerialNumberFlow::SerialNumberFlow(Session& session, Prompter& prompter, const DeviceRecord& card)
@@ -141,7 +140,7 @@ SerialNumberFlow::Outcome SerialNumberFlow::Assign(std::uint32_t number) {
       prompter_.ShowMessage(settings_text::kDownloadFailed);
       return Outcome::kBusyTwice;
     }
-    std::this_thread::sleep_for(session_.timing().factory_busy_pause);
+    session_.clock().SleepFor(session_.timing().factory_busy_pause);
   }
 }
 

@@ -82,6 +82,7 @@ class SerialNumberFlow {
  public:
   // The page's text when it opens: the number of 02-4B-51-00-00-00.
   static constexpr char kDefaultNumberText[] = "1358954496";
+  static_assert(maker::kFactoryFirst == 1358954496);
 
   enum class Outcome { kEnded, kDone, kRefused, kBusyTwice };
 

@@ -67,7 +67,7 @@ LaunchReport WebLaunch::Run(const std::vector<LaunchTarget>& cards) {
     report.cards.push_back(std::move(launch));
     if (outcome == LaunchOutcome::kNoReply || outcome == LaunchOutcome::kChooser) break;
     if (outcome == LaunchOutcome::kOpened && i + 1 < cards.size()) {
-      std::this_thread::sleep_for(session_.timing().launch_pause);
+      session_.clock().SleepFor(session_.timing().launch_pause);
     }
   }
   return report;
@@ -76,7 +76,7 @@ LaunchReport WebLaunch::Run(const std::vector<LaunchTarget>& cards) {
 int WebLaunch::OpenInTurn(const std::vector<std::string>& addresses) {
   int result = url_open::kOpened;
   for (std::size_t i = 0; i < addresses.size(); ++i) {
-    if (i > 0) std::this_thread::sleep_for(session_.timing().launch_pause);
+    if (i > 0) session_.clock().SleepFor(session_.timing().launch_pause);
     const int opened = opener_.Open(addresses[i]);
     if (url_open::Opened(result)) result = opened;
   }

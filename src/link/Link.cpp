@@ -36,19 +36,8 @@ void Link::Diagnose(const std::string& line) const {
   if (diagnostics_) diagnostics_(line);
 }
 
-void Link::ResetLink() {
-  CloseLink();
-  std::unique_lock lock(port_lock_);
-  open_ = false;
-  address_known_ = false;
-  own_address_ = MacAddress{};
-}
-
 bool Link::OpenLink(const std::string& driver_name) {
-  if (open_) {
-    CloseLink();
-    ResetLink();
-  }
+  if (open_) CloseLink();
   stop_ = false;
   queue_.Clear();
 
@@ -58,12 +47,7 @@ bool Link::OpenLink(const std::string& driver_name) {
   last_open_error_ = opened.error;
   if (!opened.port) return false;
 
-  if (!address_known_) {
-    if (const auto own = opened.port->OwnAddress()) {
-      own_address_ = *own;
-      address_known_ = true;
-    }
-  }
+  own_address_ = opened.port->OwnAddress().value_or(MacAddress{});
   auto receiver = std::make_shared<Receiver>();
   receiver->port = std::move(opened.port);
   open_ = true;
@@ -163,14 +147,13 @@ void Link::ReceiveThread(const std::shared_ptr<Receiver>& receiver) {
 
 void Link::Enqueue(ByteView frame) {
   if (!open_ || stop_ || frame.empty() || frame.size() > kMaxFrameLength) return;
-  constexpr std::size_t kCodeOffset = 16;
   const bool notice =
-      frame.size() >= kCodeOffset + 2 && LoadBe16(frame, kCodeOffset) == kNoticeCode;
+      frame.size() >= frame::kCode + 2 && LoadBe16(frame, frame::kCode) == frame::kNoticeCode;
   if (!notice) {
     queue_.Push(frame);
     return;
   }
-  const MacAddress card = MacAddress::From(frame, 6);
+  const MacAddress card = MacAddress::From(frame, frame::kSource);
   {
     // Held through the call, so that a window that unregisters is not called after it has gone.
     std::lock_guard lock(notify_lock_);

@@ -1,5 +1,6 @@
-// The one link of the process to the packet driver: open on one adapter at a time, a receive
-// thread that queues every frame of the program's own type, and the path for the cards' notices.
+// One adapter's link to the packet driver: the adapter's handle, a receive thread that queues
+// every frame of the program's own type, and the path for the cards' notices. A session keeps
+// one per adapter, all open together.
 #pragma once
 
 #include <atomic>
@@ -15,14 +16,12 @@
 #include "base/MacAddress.h"
 #include "base/Threads.h"
 #include "base/Timing.h"
+#include "link/FrameLayout.h"
 #include "link/NoticeBoard.h"
 #include "link/PacketDriver.h"
 #include "link/ReceiveQueue.h"
 
 namespace quillon {
-
-// Code at frame offset 16 of the notice a card sends on its own when it has programmed its flash.
-inline constexpr std::uint16_t kNoticeCode = 0x4001;
 
 class Link {
  public:
@@ -45,8 +44,6 @@ class Link {
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;
 
-  // Back to the closed state with nothing known about any adapter.
-  void ResetLink();
   // Opens the link on the adapter with this driver name, closing it first if it is open. Frames
   // still queued are discarded. True when the link is open afterwards, with its receive thread
   // running; a receive thread that cannot start fails the open.
@@ -101,7 +98,6 @@ class Link {
   std::shared_ptr<Receiver> receiver_;
   std::atomic<bool> open_{false};
   std::atomic<bool> stop_{false};
-  bool address_known_ = false;
   MacAddress own_address_{};
   OpenFailure last_open_failure_ = OpenFailure::kNone;
   std::string last_open_error_;

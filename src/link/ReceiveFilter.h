@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Bytes.h"
+#include "link/FrameLayout.h"
 
 namespace quillon {
 
@@ -20,13 +21,13 @@ struct FilterInstruction {
   std::uint32_t constant;
 };
 
-inline constexpr std::uint16_t kOwnFrameType = 0x4D45;
+inline constexpr std::uint16_t kOwnFrameType = frame::kOwnType;
 
 inline constexpr std::array<FilterInstruction, 4> kReceiveFilterProgram{{
-    {0x28, 0, 0, 0x0000000C},  // load the half-word at offset 12
-    {0x15, 0, 1, 0x00004D45},  // equal to "ME": go on, else skip one
-    {0x06, 0, 0, 0xFFFFFFFF},  // accept the whole frame
-    {0x06, 0, 0, 0x00000000},  // drop
+    {0x28, 0, 0, frame::kType},   // load the half-word at offset 12
+    {0x15, 0, 1, kOwnFrameType},  // equal to "ME": go on, else skip one
+    {0x06, 0, 0, 0xFFFFFFFF},     // accept the whole frame
+    {0x06, 0, 0, 0x00000000},     // drop
 }};
 
 // The same shape for any set of frame types (none: drop everything): one comparison per type,
@@ -36,7 +37,7 @@ inline std::vector<FilterInstruction> FrameTypeFilter(std::span<const std::uint1
   constexpr FilterInstruction kAccept{0x06, 0, 0, 0xFFFFFFFF};
   constexpr FilterInstruction kDrop{0x06, 0, 0, 0x00000000};
   if (types.empty()) return {kDrop};
-  std::vector<FilterInstruction> program{{0x28, 0, 0, 0x0000000C}};
+  std::vector<FilterInstruction> program{{0x28, 0, 0, frame::kType}};
   for (std::size_t i = 0; i < types.size(); ++i) {
     const bool last = i + 1 == types.size();
     const auto to_accept = static_cast<std::uint8_t>(types.size() - 1 - i);
@@ -49,7 +50,7 @@ inline std::vector<FilterInstruction> FrameTypeFilter(std::span<const std::uint1
 
 // What the filter program decides, for drivers that filter in software.
 inline bool PassesReceiveFilter(ByteView frame) {
-  return frame.size() >= 14 && frame[12] == 0x4D && frame[13] == 0x45;
+  return frame.size() >= frame::kType + 2 && LoadBe16(frame, frame::kType) == kOwnFrameType;
 }
 
 }  // namespace quillon

@@ -30,10 +30,33 @@ PasswordBlock MakePasswordBlock(std::string_view new_password) {
   if (new_password.size() > kMaxNewPasswordLength) {
     throw std::invalid_argument("a new password has at most 19 characters");
   }
+  password_block::Fields fields;
+  StoreFieldText(fields.text, new_password);
   PasswordBlock block{};
-  StoreFieldText(MutableSlice(MutableByteView(block), 4, 20), new_password);
+  StoreFields(password_block::kFields, fields, block);
   SealBlock(block);
   return block;
+}
+
+namespace {
+
+// The fields of a sealed block at the start of `data`.
+template <class Block, class Fields, class Table>
+std::optional<Fields> SealedFields(ByteView data, const Table& table) {
+  constexpr std::size_t kSize = std::tuple_size_v<Block>;
+  if (data.size() < kSize || !IsSealed(data.first(kSize))) return std::nullopt;
+  Fields fields;
+  LoadFields(table, data, fields);
+  return fields;
+}
+
+}  // namespace
+
+std::optional<std::string> DecodePasswordBlock(ByteView data) {
+  const auto fields =
+      SealedFields<PasswordBlock, password_block::Fields>(data, password_block::kFields);
+  if (!fields) return std::nullopt;
+  return FieldText(fields->text);
 }
 
 ReplyStatus ChangePassword(Transactions& transactions, const MacAddress& card,
@@ -43,17 +66,20 @@ ReplyStatus ChangePassword(Transactions& transactions, const MacAddress& card,
 }
 
 FactoryBlock MakeFactoryBlock(const MacAddress& new_mac, const std::array<Byte, 16>& hardware) {
+  factory_block::Fields fields;
+  fields.new_mac = new_mac;
+  fields.hardware = hardware;
   FactoryBlock block{};
-  new_mac.StoreTo(block, 4);
-  StoreArray(block, 12, hardware);
+  StoreFields(factory_block::kFields, fields, block);
   SealBlock(block);
   return block;
 }
 
-MacAddress SerialNumberMac(std::uint32_t number) {
-  MacAddress mac{{0x02, 0x4B, 0, 0, 0, 0}};
-  StoreBe32(mac.bytes, 2, number);
-  return mac;
+std::optional<MacAddress> DecodeFactoryBlock(ByteView data) {
+  const auto fields =
+      SealedFields<FactoryBlock, factory_block::Fields>(data, factory_block::kFields);
+  if (!fields) return std::nullopt;
+  return fields->new_mac;
 }
 
 ReplyStatus SetHardwareAddress(Transactions& transactions, const MacAddress& card,

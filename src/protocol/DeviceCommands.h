@@ -14,9 +14,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "base/WireLayout.h"
 #include "protocol/DeviceConfig.h"
+#include "protocol/MakerAddress.h"
 #include "protocol/Transactions.h"
 
 namespace quillon {
@@ -34,20 +38,44 @@ ReplyStatus CheckPassword(Transactions& transactions, const MacAddress& card,
 
 // Checksum, then the new password as NUL-terminated text in 20 bytes. An empty text (24 zero
 // bytes) removes the password.
-using PasswordBlock = std::array<Byte, 24>;
+namespace password_block {
+struct Fields {
+  std::uint32_t checksum = 0;
+  std::array<Byte, 20> text{};
+};
+inline constexpr auto kFields =
+    std::tuple{WireField{&Fields::checksum, 0}, WireField{&Fields::text, 4}};
+}  // namespace password_block
+using PasswordBlock = std::array<Byte, ContiguousSize(password_block::kFields)>;
+static_assert(std::tuple_size_v<PasswordBlock> == 24);
 inline constexpr std::size_t kMaxNewPasswordLength = 19;
 // Throws std::invalid_argument for a text longer than 19 characters.
 PasswordBlock MakePasswordBlock(std::string_view new_password);
+// The new password as a card reads the block at the start of `data`; nothing when the data are
+// too short or the checksum is wrong.
+std::optional<std::string> DecodePasswordBlock(ByteView data);
 
 ReplyStatus ChangePassword(Transactions& transactions, const MacAddress& card,
                            const DevicePassword& request_password, const PasswordBlock& block);
 
 // Checksum, the new MAC address, 2 zero bytes, then the card's hardware version field (16 bytes).
-using FactoryBlock = std::array<Byte, 28>;
+namespace factory_block {
+struct Fields {
+  std::uint32_t checksum = 0;
+  MacAddress new_mac;
+  std::array<Byte, 2> reserved{};
+  std::array<Byte, 16> hardware{};
+};
+inline constexpr auto kFields =
+    std::tuple{WireField{&Fields::checksum, 0}, WireField{&Fields::new_mac, 4},
+               WireField{&Fields::reserved, 10}, WireField{&Fields::hardware, 12}};
+}  // namespace factory_block
+using FactoryBlock = std::array<Byte, ContiguousSize(factory_block::kFields)>;
+static_assert(std::tuple_size_v<FactoryBlock> == 28);
 FactoryBlock MakeFactoryBlock(const MacAddress& new_mac, const std::array<Byte, 16>& hardware);
-
-// The address a serial number stands for: 02-4B, then the number as 4 bytes, big-endian.
-MacAddress SerialNumberMac(std::uint32_t number);
+// The new MAC address as a card reads the block at the start of `data`; nothing when the data are
+// too short or the checksum is wrong.
+std::optional<MacAddress> DecodeFactoryBlock(ByteView data);
 
 ReplyStatus SetHardwareAddress(Transactions& transactions, const MacAddress& card,
                                const DevicePassword& password, const FactoryBlock& block);

@@ -3,57 +3,49 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "base/WireLayout.h"
 #include "protocol/Checksum.h"
 
 namespace quillon {
 
+namespace {
+
+using C = DeviceConfig;
+constexpr auto kFields = std::tuple{
+    WireField{&C::magic, 0},
+    WireField{&C::checksum, 4},
+    WireField{&C::config_version, 8},
+    WireField{&C::reserved_10, 10},
+    WireField{&C::ipv4_mode, 23},
+    WireField{&C::gateway, 24},
+    WireField{&C::current_address, 28},
+    WireField{&C::ip_address, 32},
+    WireField{&C::subnet_mask, 36},
+    WireField{&C::http_port, 40},
+    WireField{&C::telnet_port, 42},
+    WireField{&C::https_port, 44},
+    WireField{&C::ssh_port, 46},
+    WireField{&C::reserved_48, 48},
+    WireField{&C::ipv6_mode, 72},
+    WireField{&C::ipv6_gateway, 73},
+    WireField{&C::ipv6_address, 118},
+    WireField{&C::ipv6_address2, 163},
+    WireField{&C::ipv6_prefix_length, 208, ByteOrder::kLittle},
+    WireField{&C::link_local_address, 210},
+};
+static_assert(ContiguousSize(kFields) == kConfigBlockSize);
+
+}  // namespace
+
 DeviceConfig DeviceConfig::Decode(const ConfigBlock& block) {
   DeviceConfig c;
-  c.magic = LoadBe32(block, 0);
-  c.checksum = LoadBe32(block, 4);
-  c.config_version = LoadBe16(block, 8);
-  LoadArray(block, 10, c.reserved_10);
-  c.ipv4_mode = block[23];
-  c.gateway = LoadBe32(block, 24);
-  c.current_address = LoadBe32(block, 28);
-  c.ip_address = LoadBe32(block, 32);
-  c.subnet_mask = LoadBe32(block, 36);
-  c.http_port = LoadBe16(block, 40);
-  c.telnet_port = LoadBe16(block, 42);
-  c.https_port = LoadBe16(block, 44);
-  c.ssh_port = LoadBe16(block, 46);
-  LoadArray(block, 48, c.reserved_48);
-  c.ipv6_mode = block[72];
-  LoadArray(block, 73, c.ipv6_gateway);
-  LoadArray(block, 118, c.ipv6_address);
-  LoadArray(block, 163, c.ipv6_address2);
-  c.ipv6_prefix_length = LoadLe16(block, 208);
-  LoadArray(block, 210, c.link_local_address);
+  LoadFields(kFields, block, c);
   return c;
 }
 
 ConfigBlock DeviceConfig::Encode() const {
   ConfigBlock block{};
-  StoreBe32(block, 0, magic);
-  StoreBe32(block, 4, checksum);
-  StoreBe16(block, 8, config_version);
-  StoreArray(block, 10, reserved_10);
-  block[23] = ipv4_mode;
-  StoreBe32(block, 24, gateway);
-  StoreBe32(block, 28, current_address);
-  StoreBe32(block, 32, ip_address);
-  StoreBe32(block, 36, subnet_mask);
-  StoreBe16(block, 40, http_port);
-  StoreBe16(block, 42, telnet_port);
-  StoreBe16(block, 44, https_port);
-  StoreBe16(block, 46, ssh_port);
-  StoreArray(block, 48, reserved_48);
-  block[72] = ipv6_mode;
-  StoreArray(block, 73, ipv6_gateway);
-  StoreArray(block, 118, ipv6_address);
-  StoreArray(block, 163, ipv6_address2);
-  StoreLe16(block, 208, ipv6_prefix_length);
-  StoreArray(block, 210, link_local_address);
+  StoreFields(kFields, *this, block);
   return block;
 }
 

@@ -4,35 +4,38 @@
 #include <cctype>
 #include <cstdio>
 
+#include "base/WireLayout.h"
+
 namespace quillon {
+
+namespace {
+
+using R = DeviceRecord;
+// What a card sends; the adapter index after it is the program's own, written but never read.
+constexpr auto kCardFields = std::tuple{
+    WireField{&R::address_value, 0},        WireField{&R::mac, 4},
+    WireField{&R::reserved_10, 10},         WireField{&R::hardware_version, 12},
+    WireField{&R::firmware_version, 28},    WireField{&R::reserved_60, 60},
+    WireField{&R::device_key, 64},          WireField{&R::reserved_75, 75},
+    WireField{&R::remembered_password, 92},
+};
+constexpr WireField kAdapterIndex{&R::adapter_index, ContiguousSize(kCardFields)};
+static_assert(kAdapterIndex.offset == 124 &&
+              kAdapterIndex.offset + decltype(kAdapterIndex)::kWidth == kDeviceRecordSize);
+
+}  // namespace
 
 DeviceRecord DeviceRecord::Decode(ByteView data) {
   RequireRange(data, 0, kDeviceRecordSize);
   DeviceRecord record;
-  record.address_value = LoadBe32(data, 0);
-  record.mac = MacAddress::From(data, 4);
-  LoadArray(data, 10, record.reserved_10);
-  LoadArray(data, 12, record.hardware_version);
-  LoadArray(data, 28, record.firmware_version);
-  LoadArray(data, 60, record.reserved_60);
-  LoadArray(data, 64, record.device_key);
-  LoadArray(data, 75, record.reserved_75);
-  LoadArray(data, 92, record.remembered_password);
+  LoadFields(kCardFields, data, record);
   return record;
 }
 
 std::array<Byte, kDeviceRecordSize> DeviceRecord::Encode() const {
   std::array<Byte, kDeviceRecordSize> data{};
-  StoreBe32(data, 0, address_value);
-  mac.StoreTo(data, 4);
-  StoreArray(data, 10, reserved_10);
-  StoreArray(data, 12, hardware_version);
-  StoreArray(data, 28, firmware_version);
-  StoreArray(data, 60, reserved_60);
-  StoreArray(data, 64, device_key);
-  StoreArray(data, 75, reserved_75);
-  StoreArray(data, 92, remembered_password);
-  StoreBe32(data, 124, static_cast<std::uint32_t>(adapter_index));
+  StoreFields(kCardFields, *this, data);
+  kAdapterIndex.Store(data, *this);
   return data;
 }
 
@@ -64,10 +67,6 @@ std::string DeviceRecord::FirmwareVersionText() const {
 
 void DeviceRecord::SetRememberedPassword(std::string_view text) {
   StoreFieldText(remembered_password, text);
-}
-
-std::string DeviceKey(const MacAddress& mac) {
-  return std::to_string(LoadBe32(mac.bytes, 2));
 }
 
 }  // namespace quillon

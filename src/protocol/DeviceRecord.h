@@ -19,6 +19,7 @@
 
 #include "base/Bytes.h"
 #include "base/MacAddress.h"
+#include "protocol/MakerAddress.h"
 
 namespace quillon {
 
@@ -47,10 +48,6 @@ struct DeviceRecord {
   // Stores a password the card accepted; longer texts than the field holds are a programming error.
   void SetRememberedPassword(std::string_view text);
 };
-
-// The serial number of a card: the decimal text of MAC bytes 2 to 5 read as an unsigned 32-bit
-// big-endian number. 10 characters for every address of the maker's prefix 02-4B-51.
-std::string DeviceKey(const MacAddress& mac);
 
 // Version fields come in two forms, told apart by the first byte taken as a signed 8-bit value:
 // at most 20, small numbers (one per byte); above 20, NUL-terminated text.

@@ -35,12 +35,12 @@ bool InfoBlockValid(ByteView image) {
 
 void PersonaliseInfoBlock(MutableByteView image, const MacAddress& card) {
   const MutableByteView block = MutableSlice(image, kImageInfoBlockOffset, kImageInfoBlockSize);
-  card.StoreTo(block, 4);
+  image_info::kCard.Write(block, card);
   SealBlock(block);
 }
 
 MacAddress InfoBlockAddress(ByteView image) {
-  return MacAddress::From(InfoBlock(image), 4);
+  return image_info::kCard.Read(InfoBlock(image));
 }
 
 std::size_t BlockCount(std::size_t image_size) {

@@ -15,11 +15,24 @@
 
 #include "base/Bytes.h"
 #include "base/MacAddress.h"
+#include "base/WireLayout.h"
 
 namespace quillon {
 
 inline constexpr std::size_t kImageInfoBlockOffset = 0xFF00;
-inline constexpr std::size_t kImageInfoBlockSize = 28;
+// The info block: checksum, the MAC address of the card the image was made for, 18 bytes.
+namespace image_info {
+struct Fields {
+  std::uint32_t checksum = 0;
+  MacAddress card;
+  std::array<Byte, 18> rest{};
+};
+inline constexpr WireField kCard{&Fields::card, 4};
+inline constexpr auto kFields =
+    std::tuple{WireField{&Fields::checksum, 0}, kCard, WireField{&Fields::rest, 10}};
+}  // namespace image_info
+inline constexpr std::size_t kImageInfoBlockSize = ContiguousSize(image_info::kFields);
+static_assert(kImageInfoBlockSize == 28);
 inline constexpr std::size_t kBootVersionWordOffset = 0xFFE4;
 // Shorter images lack the boot version word.
 inline constexpr std::size_t kMinimumImageSize = kBootVersionWordOffset + 4;

@@ -5,7 +5,8 @@
 
 namespace quillon {
 
-Transactions::Transactions(Link& link, const Timing& timing) : link_(link), timing_(timing) {}
+Transactions::Transactions(Link& link, const Timing& timing, SessionClock& clock)
+    : link_(link), timing_(timing), clock_(clock) {}
 
 bool Transactions::SendRequest(const Request& request) {
   return link_.SendFrame(BuildRequestFrame(link_.OwnAddress(), request));
@@ -62,7 +63,7 @@ ReplyStatus Transactions::SendDataAndAwait(const Request& request, std::uint16_t
       DiscardEarlierFrames(request.destination);
       sent = SendRequest(request);
       // Paces the cards: the next command frame, from any thread, leaves after this pause.
-      if (pause_in_send_lock.count() > 0) std::this_thread::sleep_for(pause_in_send_lock);
+      clock_.SleepFor(pause_in_send_lock);
     }
     if (!sent) continue;
     const auto deadline = Clock::now() + timing_.command_window;
@@ -70,7 +71,7 @@ ReplyStatus Transactions::SendDataAndAwait(const Request& request, std::uint16_t
     if (!reply) continue;
     const ReplyStatus status(LoadBe16(*reply, frame::kStatus));
     if (status != status::kBusy) return status;
-    std::this_thread::sleep_for(timing_.busy_pause);
+    clock_.SleepFor(timing_.busy_pause);
     return status::kDone;
   }
   return status::kNoReply;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "base/SessionClock.h"
 #include "base/Timing.h"
 #include "link/Link.h"
 #include "protocol/FrameFormat.h"
@@ -16,7 +17,8 @@ namespace quillon {
 
 class Transactions {
  public:
-  Transactions(Link& link, const Timing& timing);
+  // The pauses (busy, pacing) go through `clock`.
+  Transactions(Link& link, const Timing& timing, SessionClock& clock = SessionClock::Steady());
 
   // Builds the request frame and sends it on the link.
   bool SendRequest(const Request& request);
@@ -57,6 +59,7 @@ class Transactions {
 
   Link& link_;
   const Timing& timing_;
+  SessionClock& clock_;
   std::mutex send_lock_;
   ReplyStash stash_;
 };

@@ -9,15 +9,9 @@ constexpr std::uint32_t Ip(unsigned a, unsigned b, unsigned c, unsigned d) {
 }
 
 constexpr std::uint32_t kMask24 = Ip(255, 255, 255, 0);
-constexpr std::uint32_t kSerialBase = 1358954496;  // 02-4B-51-00-00-00
+constexpr std::uint32_t kSerialBase = maker::kFactoryFirst;
 
 }  // namespace
-
-MacAddress MakerAddress(std::uint32_t serial) {
-  MacAddress mac{{0x02, 0x4B, 0, 0, 0, 0}};
-  StoreBe32(mac.bytes, 2, serial);
-  return mac;
-}
 
 CardBuilder::CardBuilder(std::uint32_t serial) {
   profile.mac = MakerAddress(serial);

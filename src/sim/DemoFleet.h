@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/MakerAddress.h"
 #include "sim/SimulatedCard.h"
 #include "sim/SimulatedSegment.h"
 
@@ -41,8 +42,10 @@ struct CardBuilder {
   CardProfile Build() const;
 };
 
-// The address 02-4B-51-xx-xx-xx whose serial number (DeviceKey) is `serial`.
-MacAddress MakerAddress(std::uint32_t serial);
+// The address whose serial number (DeviceKey) is `serial`, as the simulator's tests name it.
+inline MacAddress MakerAddress(std::uint32_t serial) {
+  return SerialNumberMac(serial);
+}
 
 std::vector<FleetAdapter> DemoFleet();
 

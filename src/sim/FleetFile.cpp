@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "protocol/MakerAddress.h"
 #include "sim/DemoFleet.h"
 
 namespace quillon::sim {
@@ -120,10 +121,10 @@ std::uint32_t SerialOf(const json& description) {
   if (description.contains("serial")) return description.at("serial").get<std::uint32_t>();
   const auto mac = MacAddress::Parse(description.at("mac").get<std::string>());
   if (!mac) throw std::invalid_argument("\"mac\" is not a MAC address");
-  if (mac->bytes[0] != 0x02 || mac->bytes[1] != 0x4B) {
+  if (!HasMakerPrefix(*mac)) {
     throw std::invalid_argument("\"mac\" must begin 02-4B, the maker's prefix");
   }
-  return LoadBe32(mac->bytes, 2);
+  return SerialNumberOf(*mac);
 }
 
 CardBuilder ParseCard(const json& description, std::uint32_t serial) {

@@ -1,6 +1,7 @@
 #include "sim/SimulatedCard.h"
 
 #include "protocol/Checksum.h"
+#include "protocol/DeviceCommands.h"
 #include "protocol/DeviceRecord.h"
 #include "protocol/FirmwareImage.h"
 #include "protocol/FrameFormat.h"
@@ -15,7 +16,7 @@ struct SimulatedCard::Request {
 };
 
 SimulatedCard::SimulatedCard(CardProfile profile)
-    : profile_(std::move(profile)), random_(LoadBe32(profile_.mac.bytes, 2)) {}
+    : profile_(std::move(profile)), random_(SerialNumberOf(profile_.mac)) {}
 
 std::vector<OutgoingFrame> SimulatedCard::HandleFrame(ByteView frame, Clock::time_point now) {
   std::unique_lock lock(mutex_);
@@ -120,11 +121,9 @@ SimulatedCard::Answer SimulatedCard::CheckPassword(const Request& request) {
 }
 
 SimulatedCard::Answer SimulatedCard::ChangePassword(const Request& request) {
-  constexpr std::size_t kBlockSize = 24;
-  if (request.data.size() < kBlockSize) return {code::kPasswordReply, status::kRefused, {}};
-  const ByteView block = request.data.first(kBlockSize);
-  if (!IsSealed(block) || !MayWrite(request)) return {code::kPasswordReply, status::kRefused, {}};
-  profile_.password = FieldText(block.subspan(4));
+  std::optional<std::string> password = DecodePasswordBlock(request.data);
+  if (!password || !MayWrite(request)) return {code::kPasswordReply, status::kRefused, {}};
+  profile_.password = std::move(*password);
   return {code::kPasswordReply, Succeeded(), {}};
 }
 
@@ -157,11 +156,9 @@ SimulatedCard::Answer SimulatedCard::WriteConfig(const Request& request) {
 }
 
 SimulatedCard::Answer SimulatedCard::SetHardwareAddress(const Request& request) {
-  constexpr std::size_t kBlockSize = 28;
   constexpr std::uint16_t kReply = code::kSetHardwareAddressReply;
-  if (request.data.size() < kBlockSize) return {kReply, status::kRefused, {}};
-  const ByteView block = request.data.first(kBlockSize);
-  if (!IsSealed(block) || !MayWrite(request)) return {kReply, status::kRefused, {}};
+  const std::optional<MacAddress> new_mac = DecodeFactoryBlock(request.data);
+  if (!new_mac || !MayWrite(request)) return {kReply, status::kRefused, {}};
   if (profile_.faults.factory_status) return {kReply, *profile_.faults.factory_status, {}};
   if (profile_.faults.not_ready_first && !not_ready_answered_) {
     not_ready_answered_ = true;
@@ -169,7 +166,7 @@ SimulatedCard::Answer SimulatedCard::SetHardwareAddress(const Request& request) 
   }
   // The answer still comes from the old address; the new one holds from the next frame on.
   Answer answer{kReply, Succeeded(), {}};
-  pending_mac_ = MacAddress::From(block, 4);
+  pending_mac_ = *new_mac;
   return answer;
 }
 

@@ -47,7 +47,7 @@ class ProbingDriver : public PacketDriver {
 class SettingsFlowTest : public testing::SimFixture {
  protected:
   SettingsFlowTest() {
-    session = std::make_unique<Session>(probing, timing, nullptr);
+    session = std::make_unique<Session>(probing, timing, nullptr, clock);
     session->EnumerateAdapters();
   }
 
@@ -389,8 +389,12 @@ TEST_F(SettingsFlowTest, SerialNumberStatusRules) {
     SerialNumberFlow flow(*session, asked, card->Record());
     ASSERT_TRUE(flow.Begin());
     const std::size_t before = Sent(code::kSetHardwareAddress).size();
+    const int pauses_before = clock.PausesOf(timing.factory_busy_pause);
     EXPECT_EQ(flow.Assign(1358954497), c.outcome);
     EXPECT_EQ(Sent(code::kSetHardwareAddress).size() - before, c.sent);
+    // A resend waits the factory pause first.
+    EXPECT_EQ(clock.PausesOf(timing.factory_busy_pause) - pauses_before,
+              static_cast<int>(c.sent) - 1);
     EXPECT_EQ(asked.Asked().empty() ? "" : asked.Asked().back(),
               std::string(*c.shown ? "message " : "") + c.shown);
   }

@@ -36,6 +36,8 @@ void PrintTo(const LaunchCase& c, std::ostream* out) {
 
 class WebLaunchTest : public testing::SimFixture {
  protected:
+  WebLaunchTest() { UseFakeClock(); }
+
   LaunchTarget Add(std::uint32_t serial, const CardShape& shape) {
     CardBuilder builder(serial);
     builder.Level(shape.level)
@@ -170,13 +172,12 @@ TEST_F(WebLaunchTest, ACardThatDoesNotAnswerTheReadIsPassedOver) {
 TEST_F(WebLaunchTest, OpenedAddressesArePacedByTheLaunchPause) {
   const LaunchReport report =
       WebLaunch(*session, opener).Run({Add(kSerial, kPlain), Add(kSerial + 1, kPlain)});
-  ASSERT_EQ(opener.times.size(), 2u);
-  EXPECT_GE(opener.times[1] - opener.times[0], timing.launch_pause);
+  ASSERT_EQ(opener.addresses.size(), 2u);
+  EXPECT_EQ(clock.Pauses(), std::vector<Millis>{timing.launch_pause});
 
-  opener.times.clear();
   WebLaunch(*session, opener).OpenInTurn({"http://a.example/", "http://b.example/"});
-  ASSERT_EQ(opener.times.size(), 2u);
-  EXPECT_GE(opener.times[1] - opener.times[0], timing.launch_pause);
+  ASSERT_EQ(opener.addresses.size(), 4u);
+  EXPECT_EQ(clock.Pauses(), std::vector<Millis>(2, timing.launch_pause));
 }
 
 TEST_F(WebLaunchTest, AFailedOpenIsReportedAndTheLaunchGoesOn) {

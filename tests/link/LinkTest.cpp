@@ -60,7 +60,7 @@ TEST_F(LinkTest, NoticeGoesToTheWindowAndTheEventNeverToTheQueue) {
   std::vector<MacAddress> notified;
   link.SetNotifyWindow([&](const MacAddress& card) { notified.push_back(card); });
 
-  driver.Deliver(FrameOfLength(60, kNoticeCode));
+  driver.Deliver(FrameOfLength(60, frame::kNoticeCode));
 
   EXPECT_FALSE(link.ReceiveFrame().has_value());
   ASSERT_EQ(notified.size(), 1u);
@@ -70,7 +70,7 @@ TEST_F(LinkTest, NoticeGoesToTheWindowAndTheEventNeverToTheQueue) {
 }
 
 TEST_F(LinkTest, NoticeWithoutWindowStillSetsTheEvent) {
-  driver.Deliver(FrameOfLength(60, kNoticeCode));
+  driver.Deliver(FrameOfLength(60, frame::kNoticeCode));
   EXPECT_FALSE(link.ReceiveFrame().has_value());
   EXPECT_TRUE(link.FuseOk().WaitFor(Millis{0}));
 }

@@ -134,5 +134,30 @@ TEST(FactoryBlockTest, SerialNumbersBecomeTheLowerFourBytes) {
   }
 }
 
+TEST(BlockDecodeTest, CardsReadWhatTheProgramWrites) {
+  EXPECT_EQ(DecodePasswordBlock(MakePasswordBlock("secret")), "secret");
+  EXPECT_EQ(DecodePasswordBlock(MakePasswordBlock("")), "");
+  const MacAddress mac = SerialNumberMac(1358954497);
+  EXPECT_EQ(DecodeFactoryBlock(MakeFactoryBlock(mac, {})), mac);
+}
+
+TEST(BlockDecodeTest, ShortOrUnsealedBlocksAreNothing) {
+  PasswordBlock password = MakePasswordBlock("secret");
+  EXPECT_FALSE(DecodePasswordBlock(ByteView(password).first(23)));
+  password[5] ^= 1;
+  EXPECT_FALSE(DecodePasswordBlock(password));
+  FactoryBlock factory = MakeFactoryBlock(SerialNumberMac(1), {});
+  EXPECT_FALSE(DecodeFactoryBlock(ByteView(factory).first(27)));
+  factory[27] ^= 1;
+  EXPECT_FALSE(DecodeFactoryBlock(factory));
+}
+
+TEST(MakerAddressTest, FactoryRangeAndPrefix) {
+  EXPECT_EQ(FactoryRangeText(), "02-4B-51-00-00-00 to 02-4B-51-00-01-FF");
+  EXPECT_TRUE(HasMakerPrefix(*MacAddress::Parse("02-4B-00-00-00-00")));
+  EXPECT_FALSE(HasMakerPrefix(*MacAddress::Parse("02-4C-51-00-00-00")));
+  EXPECT_EQ(SerialNumberOf(*MacAddress::Parse("00-00-51-00-00-2A")), 1358954538U);
+}
+
 }  // namespace
 }  // namespace quillon

@@ -10,6 +10,7 @@
 #include "protocol/FrameFormat.h"
 #include "sim/DemoFleet.h"
 #include "sim/SimulatedSegment.h"
+#include "support/FakeClock.h"
 
 namespace quillon::testing {
 
@@ -61,10 +62,20 @@ class SimFixture : public ::testing::Test {
     return count;
   }
 
+  // Makes the session again, pausing on `clock`.
+  void UseFakeClock() {
+    session = std::make_unique<Session>(
+        segment, timing, [this](const std::string& line) { diagnostics.push_back(line); }, clock);
+    session->EnumerateAdapters();
+    session->OpenAll();
+  }
+
   Transactions& transactions(int adapter = 0) { return session->Channel(adapter).transactions(); }
   Link& link(int adapter = 0) { return session->Channel(adapter).link(); }
 
   Timing timing = Timing::Shortened();
+  // For a session made with it: its pauses are recorded, not waited (UseFakeClock).
+  FakeClock clock;
   sim::SimulatedSegment segment;
   std::vector<std::string> diagnostics;
   std::unique_ptr<Session> session;
