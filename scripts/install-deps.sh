@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev qt6-svg-dev fonts-liberation xvfb xauth
   dpkg-dev debhelper fakeroot lintian help2man desktop-file-utils appstream libcap2-bin
   bash-completion adduser python3-jsonschema
+  ansible-core python3-pytest python3-venv python3-voluptuous python3-pycodestyle yamllint pylint
 )
 
 missing=()

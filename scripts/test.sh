@@ -3,16 +3,17 @@
 # the sources, and runs every test: the plain build,
 # then everything under AddressSanitizer + UndefinedBehaviorSanitizer, then the threaded layers
 # under ThreadSanitizer, then each fuzz target over its regression inputs and for FUZZ_SECONDS
-# (15 by default) from its committed corpus, then the Debian package.
+# (15 by default) from its committed corpus, then the Debian package. The Ansible collection's
+# tests run after the plain build.
 #
 #   scripts/test.sh                  every stage, in that order (what CI runs)
-#   scripts/test.sh --stage NAME...  only the stages named: format, build, tidy, asan, tsan, fuzz,
-#                                    package (tidy reads the release build's compile commands and
+#   scripts/test.sh --stage NAME...  only the stages named: format, build, ansible, tidy, asan,
+#                                    tsan, fuzz, package (tidy reads the release build's compile commands and
 #                                    builds it first when it is missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_stages=(format build tidy asan tsan fuzz package)
+all_stages=(format build ansible tidy asan tsan fuzz package)
 usage() { echo "usage: scripts/test.sh [--stage NAME]... (NAME: ${all_stages[*]})" >&2; exit 2; }
 chosen=()
 while (($#)); do
@@ -60,6 +61,11 @@ stage_build() {
   preset_run release
 }
 
+stage_ansible() {
+  stage "Ansible collection: unit tests, ansible-doc, build, sanity"
+  ansible/run-tests.sh
+}
+
 stage_tidy() {
   stage "static checks: clang-tidy over src/"
   # Alone, the stage needs the release build's compile commands and generated headers.
@@ -97,22 +103,22 @@ stage_fuzz() {
         "in fuzz/regressions/$(basename "$1")/" >&2
       exit 1
     fi
-}
-for target in build/fuzz/fuzz/fuzz_*; do
-  [[ -x "$target" ]] || continue
-  name=$(basename "$target")
-  # Inputs that once made a target fail: each is run once.
-  mapfile -t regressions < <(find "fuzz/regressions/$name" -type f ! -name 'README*' 2>/dev/null | sort)
-  if ((${#regressions[@]})); then
-    fuzz_run "$target" "${regressions[@]}"
-    echo "$name: ${#regressions[@]} regression input(s) pass"
-  fi
-  # The committed corpus is only read: the run grows a copy of it.
-  rm -rf "${fuzz_corpus:?}"/*
-  [[ -d "fuzz/corpus/$name" ]] && cp -R "fuzz/corpus/$name/." "$fuzz_corpus/"
-  fuzz_run "$target" -max_total_time="${FUZZ_SECONDS:-15}" -artifact_prefix=build/fuzz/ "$fuzz_corpus"
-  echo "$name: $(tail -n 1 "$fuzz_log")"
-done
+  }
+  for target in build/fuzz/fuzz/fuzz_*; do
+    [[ -x "$target" ]] || continue
+    name=$(basename "$target")
+    # Inputs that once made a target fail: each is run once.
+    mapfile -t regressions < <(find "fuzz/regressions/$name" -type f ! -name 'README*' 2>/dev/null | sort)
+    if ((${#regressions[@]})); then
+      fuzz_run "$target" "${regressions[@]}"
+      echo "$name: ${#regressions[@]} regression input(s) pass"
+    fi
+    # The committed corpus is only read: the run grows a copy of it.
+    rm -rf "${fuzz_corpus:?}"/*
+    [[ -d "fuzz/corpus/$name" ]] && cp -R "fuzz/corpus/$name/." "$fuzz_corpus/"
+    fuzz_run "$target" -max_total_time="${FUZZ_SECONDS:-15}" -artifact_prefix=build/fuzz/ "$fuzz_corpus"
+    echo "$name: $(tail -n 1 "$fuzz_log")"
+  done
 }
 
 stage_package() {
