@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "protocol/ConfigSettings.h"
 #include "protocol/DeviceCommands.h"
 
 namespace quillon {
@@ -232,11 +233,7 @@ std::uint32_t DeviceSearch::ReadDeviceAddress(FoundDevice& device, std::size_t b
                                   MutableSlice(MutableByteView(device.config), 0, block_length));
   const DeviceConfig config = DeviceConfig::Decode(device.config);
   device.details = DetailsFrom(config);
-  // The list's rule, not the settings' rule: only the older family under DHCP shows the address
-  // in use.
-  const bool older_family_dhcp =
-      config.ipv4_mode == ipv4_mode::kDhcp && config.config_version > 750;
-  return older_family_dhcp ? config.current_address : config.ip_address;
+  return ReachableAddress(config);
 }
 
 void SortRowTexts(std::vector<RowText>& rows) {

@@ -57,6 +57,12 @@ void RequireIpv6Text(const DeviceConfig::IPv6Text& field, const std::string& tex
 
 }  // namespace
 
+std::uint32_t ReachableAddress(const DeviceConfig& config) {
+  const bool older_family_dhcp =
+      config.ipv4_mode == ipv4_mode::kDhcp && config.config_version > kOlderFamilyAbove;
+  return older_family_dhcp ? config.current_address : config.ip_address;
+}
+
 int EffectiveLevel(std::uint16_t config_version) {
   return config_version > kOlderFamilyAbove ? 0 : config_version;
 }
