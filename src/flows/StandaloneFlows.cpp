@@ -126,7 +126,7 @@ bool SerialNumberFlow::Begin() {
 
 SerialNumberFlow::Outcome SerialNumberFlow::Assign(std::uint32_t number) {
   Transactions& transactions = session_.ChannelOf(card_).transactions();
-  const FactoryBlock block = MakeFactoryBlock(SerialNumberMac(number), card_.hardware_version);
+  const FactoryBlock block = MakeFactoryBlock(SerialNumberMac(number), FactoryHardwareField(card_));
   for (bool resent = false;; resent = true) {
     const ReplyStatus status = SetHardwareAddress(transactions, card_.mac, password_, block);
     // Taken as a signed number, as it always was: a negative one ends the command silently.

@@ -50,6 +50,12 @@ FactoryBlock MakeFactoryBlock(const MacAddress& new_mac, const std::array<Byte, 
   return block;
 }
 
+std::array<Byte, 16> FactoryHardwareField(const DeviceRecord& card) {
+  std::array<Byte, 16> field{};
+  StoreFieldText(field, card.HardwareVersionText(), /*terminated=*/false);
+  return field;
+}
+
 MacAddress SerialNumberMac(std::uint32_t number) {
   MacAddress mac{{0x02, 0x4B, 0, 0, 0, 0}};
   StoreBe32(mac.bytes, 2, number);

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "protocol/DeviceConfig.h"
+#include "protocol/DeviceRecord.h"
 #include "protocol/Transactions.h"
 
 namespace quillon {
@@ -45,6 +46,11 @@ ReplyStatus ChangePassword(Transactions& transactions, const MacAddress& card,
 // Checksum, the new MAC address, 2 zero bytes, then the card's hardware version field (16 bytes).
 using FactoryBlock = std::array<Byte, 28>;
 FactoryBlock MakeFactoryBlock(const MacAddress& new_mac, const std::array<Byte, 16>& hardware);
+
+// What the card gets back as its hardware version: the text of its record's field up to the
+// text's end (the four-number form as its dotted text), padded with zeros. Whatever follows the
+// text's end in the field, the card never sees again.
+std::array<Byte, 16> FactoryHardwareField(const DeviceRecord& card);
 
 // The address a serial number stands for: 02-4B, then the number as 4 bytes, big-endian.
 MacAddress SerialNumberMac(std::uint32_t number);
