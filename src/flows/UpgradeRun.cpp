@@ -1,6 +1,7 @@
 #include "flows/UpgradeRun.h"
 
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -12,9 +13,28 @@
 namespace quillon {
 
 std::string LoadImageFile(const std::string& path, Bytes& image) {
+  // Only a regular file of a size that can be numbered is read at all: a directory makes the
+  // stream throw, and a device such as /dev/zero never ends.
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error && status.type() != std::filesystem::file_type::not_found) {
+    return "cannot open " + path + ": " + error.message();
+  }
+  if (!std::filesystem::exists(status)) return "cannot open " + path + ": no such file";
+  if (!std::filesystem::is_regular_file(status)) return path + " is not a regular file";
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return "cannot read " + path + ": " + error.message();
+  if (size > kMaximumImageSize) {
+    return path + ": the image has " + std::to_string(size) +
+           " bytes; at most 65536 blocks of 1024 bytes can be numbered";
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) return "cannot open " + path;
-  image.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  try {
+    image.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return "cannot read " + path;
+  }
   if (file.bad()) return "cannot read " + path;
   if (std::string problem = ImageProblem(image); !problem.empty()) return path + ": " + problem;
   return {};

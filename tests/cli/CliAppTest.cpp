@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <nlohmann/json.hpp>
@@ -190,6 +191,10 @@ TEST(CliUpgradeTest, QuestionWithoutAnAnswerFailsThatCardInsteadOfWaiting) {
 TEST(CliUpgradeTest, RefusesBadInputBeforeTouchingTheNetwork) {
   const std::string short_image =
       testing::WriteImageFile("cli-short.bin", Bytes(kMinimumImageSize - 1, 0));
+  // Sparse: one byte more than 65536 blocks, without writing them.
+  const std::string huge_image = testing::WriteImageFile("cli-huge.bin", Bytes(1, 0));
+  std::filesystem::resize_file(huge_image, kMaximumImageSize + 1);
+  const std::string directory = std::filesystem::temp_directory_path().string();
   struct Case {
     std::vector<const char*> args;
     const char* err_mentions;
@@ -197,6 +202,9 @@ TEST(CliUpgradeTest, RefusesBadInputBeforeTouchingTheNetwork) {
   const Case cases[] = {
       {{"--demo", "upgrade", short_image.c_str(), "--all"}, "at least 65512"},
       {{"--demo", "upgrade", "/nonexistent.bin", "--all"}, "cannot open"},
+      {{"--demo", "upgrade", directory.c_str(), "--all"}, "is not a regular file"},
+      {{"--demo", "upgrade", "/dev/zero", "--all"}, "/dev/zero is not a regular file"},
+      {{"--demo", "upgrade", huge_image.c_str(), "--all"}, "at most 65536 blocks"},
       {{"--demo", "upgrade", short_image.c_str()}, "--all"},
       {{"--demo", "upgrade", short_image.c_str(), "--all", "--password", "sixteen-chars-xx"},
        "at most 15 characters"},
