@@ -36,9 +36,11 @@ class AssignSerialCommand : public Command {
     const std::uint32_t number = *ParseSerialNumber(number_);
     CliContext context(env, global);
     if (!context.Ready()) return 1;
-    const std::optional<SearchResult> found = context.Find({CardNameOf(card_)});
-    if (!found) return 1;
-    const DeviceRecord& card = found->devices.front().record;
+    // The whole segment, not only the card: the number must not be another card's already.
+    const SearchResult found = context.Search();
+    const FoundDevice* named = context.Among(found, CardNameOf(card_));
+    if (!named) return 1;
+    const DeviceRecord& card = named->record;
     if (!SerialNumberCommandOffered(card.mac)) {
       env.err << "quillon-cli: " << DeviceKey(card.mac) << " (" << card.mac.ToString()
               << ") is not in the factory range 02-4B-51-00-00-00 to 02-4B-51-00-01-FF\n";
@@ -46,18 +48,20 @@ class AssignSerialCommand : public Command {
     }
     const MacAddress new_mac = SerialNumberMac(number);
     TerminalPrompter prompter(env, password, yes_);
+    SerialNumberFlow flow(context.session(), prompter, card);
+    if (!flow.NumberFree(number, found.devices)) return 1;
     if (!prompter.AskYesNo("Give card " + DeviceKey(card.mac) + " (" + card.mac.ToString() +
                            ") the serial number " + std::to_string(number) + ", MAC address " +
                            new_mac.ToString() + "?")) {
       return 1;
     }
-    SerialNumberFlow flow(context.session(), prompter, card);
     if (!flow.Begin()) return 1;
     if (flow.Assign(number) != SerialNumberFlow::Outcome::kDone) return 1;
     // The card answers at its new address from now on.
     if (CheckPassword(context.session().ChannelOf(card).transactions(), new_mac, {}) ==
         status::kNoReply) {
-      env.err << "quillon-cli: the card does not answer at " << new_mac.ToString() << '\n';
+      env.err << "quillon-cli: " << DeviceKey(card.mac) << ": does not answer at its new address "
+              << new_mac.ToString() << '\n';
       return 1;
     }
     env.out << DeviceKey(card.mac) << ": now " << std::to_string(number) << " ("

@@ -31,11 +31,21 @@ std::optional<SearchResult> CliContext::Find(const std::vector<CardName>& names)
     SearchProgress progress(env_.err, show_progress_);
     result = search_->Find(names, {}, progress.Events());
   }
-  for (const CardName& name : result.missing) {
-    env_.err << "quillon-cli: no card " << name.Text() << " answered on any adapter\n";
-  }
+  for (const CardName& name : result.missing) ReportMissing(name);
   if (!result.missing.empty()) return std::nullopt;
   return result;
+}
+
+const FoundDevice* CliContext::Among(const SearchResult& result, const CardName& name) {
+  for (const FoundDevice& device : result.devices) {
+    if (name.Names(device.record.mac)) return &device;
+  }
+  ReportMissing(name);
+  return nullptr;
+}
+
+void CliContext::ReportMissing(const CardName& name) {
+  env_.err << "quillon-cli: no card " << name.Text() << " answered on any adapter\n";
 }
 
 const AdapterInfo& CliContext::AdapterOf(const DeviceRecord& record) const {

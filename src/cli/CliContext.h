@@ -28,12 +28,15 @@ class CliContext {
   // Only the named cards, in the order of the names; nothing after a message naming each card
   // that did not answer.
   std::optional<SearchResult> Find(const std::vector<CardName>& names);
+  // The named card among those a search found; nothing after a message when it did not answer.
+  const FoundDevice* Among(const SearchResult& result, const CardName& name);
 
   const AdapterInfo& AdapterOf(const DeviceRecord& record) const;
 
  private:
   bool FindAdapters(const GlobalOptions& global);
   bool CanCapture(const std::vector<OpenProblem>& problems);
+  void ReportMissing(const CardName& name);
 
   CliEnvironment& env_;
   const bool show_progress_;

@@ -124,6 +124,19 @@ bool SerialNumberFlow::Begin() {
   return true;
 }
 
+bool SerialNumberFlow::NumberFree(std::uint32_t number, const std::vector<FoundDevice>& found) {
+  const MacAddress wanted = SerialNumberMac(number);
+  for (const FoundDevice& other : found) {
+    if (other.record.mac != wanted || other.record.mac == card_.mac) continue;
+    prompter_.ShowMessage(DeviceKey(card_.mac) + ": card " + DeviceKey(wanted) + " (" +
+                          wanted.ToString() +
+                          ") already has this serial number; two cards would share one MAC "
+                          "address");
+    return false;
+  }
+  return true;
+}
+
 SerialNumberFlow::Outcome SerialNumberFlow::Assign(std::uint32_t number) {
   Transactions& transactions = session_.ChannelOf(card_).transactions();
   const FactoryBlock block = MakeFactoryBlock(SerialNumberMac(number), FactoryHardwareField(card_));

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "flows/Authentication.h"
+#include "flows/DeviceSearch.h"
 #include "flows/Prompter.h"
 #include "flows/Session.h"
 #include "flows/SettingsChecks.h"
@@ -91,6 +93,9 @@ class SerialNumberFlow {
   // Password." otherwise); a cancelled prompt goes on with the empty password. False when the
   // command ends.
   bool Begin();
+  // Whether `number` is free: false, with a message naming the other card, when a card that the
+  // search found already answers at its address, for two cards would then share one MAC address.
+  bool NumberFree(std::uint32_t number, const std::vector<FoundDevice>& found);
   // Sends the factory block for the address 02-4B and `number`, with the card's hardware version
   // text; once more after the factory pause when the card is not ready. "Write Abort" for a
   // refusal, "Download Failed" when it is still not ready; kEnded, without a message, for a reply

@@ -399,6 +399,14 @@ TEST(CliAssignSerialTest, AsksParsesStrictlyAndVerifiesTheNewAddress) {
   const CliRun done = RunCli({"--demo", "assign-serial", "1358954538", "1358954999", "--yes"});
   EXPECT_EQ(done.status, 0) << done.err;
   EXPECT_EQ(done.out, "1358954538: now 1358954999 (02-4B-51-00-01-F7), verified\n");
+  // 1358954503 is another demo card's number: the two would share 02-4B-51-00-00-07.
+  const CliRun taken = RunCli({"--demo", "assign-serial", "1358954538", "1358954503", "--yes"});
+  EXPECT_EQ(taken.status, 1);
+  EXPECT_EQ(taken.out, "");
+  EXPECT_NE(taken.err.find("quillon-cli: 1358954538: card 1358954503 (02-4B-51-00-00-07) already "
+                           "has this serial number"),
+            std::string::npos)
+      << taken.err;
   for (const char* bad : {"12x", "-1", "4294967296", " 7"}) {
     const CliRun run = RunCli({"--demo", "assign-serial", "1358954538", bad}, false);
     EXPECT_NE(run.status, 0) << bad;
