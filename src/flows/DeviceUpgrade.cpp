@@ -60,7 +60,7 @@ bool DeviceUpgrade::Run() {
 }
 
 bool DeviceUpgrade::Fail() {
-  if (hooks_.progress) hooks_.progress(static_cast<std::int64_t>(image_.size()));
+  if (hooks_.progress) hooks_.progress(static_cast<std::int64_t>(image_.size()), true);
   return false;
 }
 
@@ -132,7 +132,7 @@ DeviceUpgrade::Outcome DeviceUpgrade::SendBlocks() {
   Status(upgrade_text::kDownloading, StatusPlace::kStatusLineAndRow);
   bool preparing_shown = false;
   std::int64_t accepted = 0;
-  if (hooks_.progress) hooks_.progress(0);
+  if (hooks_.progress) hooks_.progress(0, false);
   const std::size_t blocks = BlockCount(image_.size());
   for (std::size_t number = 0; number < blocks; ++number) {
     ReplyStatus status = SendBlock(number);
@@ -166,7 +166,7 @@ DeviceUpgrade::Outcome DeviceUpgrade::SendBlocks() {
     }
     accepted += static_cast<std::int64_t>(
         std::min(kImageBlockSize, image_.size() - number * kImageBlockSize));
-    if (hooks_.progress) hooks_.progress(accepted);
+    if (hooks_.progress) hooks_.progress(accepted, false);
   }
   return Outcome::kDone;
 }

@@ -97,7 +97,7 @@ UpgradeSummary UpgradeRun::Run(ByteView image, std::vector<DeviceRecord>& cards)
         const std::string key = DeviceKey(cards[k].mac);
         prompter_.ShowMessage("No worker could be started for card " + key + "; it was not " +
                               "upgraded.");
-        UpdateProgress(k, key, static_cast<std::int64_t>(image.size()), image.size());
+        UpdateProgress(k, key, static_cast<std::int64_t>(image.size()), image.size(), true);
       });
   UpgradeSummary summary = Finish(static_cast<int>(cards.size()), failures);
   view_.SetBusy(false);
@@ -112,7 +112,9 @@ bool UpgradeRun::UpgradeOne(std::size_t ordinal, DeviceRecord& card, ByteView im
     if (where == StatusPlace::kStatusLineAndRow) view_.SetStatusLine(text);
     view_.SetRowText(key, text);
   };
-  hooks.progress = [&](std::int64_t bytes) { UpdateProgress(ordinal, key, bytes, image.size()); };
+  hooks.progress = [&](std::int64_t bytes, bool failed) {
+    UpdateProgress(ordinal, key, bytes, image.size(), failed);
+  };
   hooks.password_accepted = [&](const std::string& password) {
     if (password_accepted) password_accepted(card.mac, password);
   };
@@ -127,14 +129,14 @@ int UpgradeProgressPercent(std::int64_t bytes_sum, std::int64_t cards, std::int6
 }
 
 void UpgradeRun::UpdateProgress(std::size_t ordinal, const std::string& key, std::int64_t bytes,
-                                std::size_t image_size) {
+                                std::size_t image_size, bool failed) {
   std::lock_guard lock(progress_lock_);
   progress_[ordinal] = bytes;
   std::int64_t sum = 0;
   for (const auto& slot : progress_) sum += slot;
   const auto length = static_cast<std::int64_t>(image_size);
   view_.SetProgress(UpgradeProgressPercent(sum, static_cast<std::int64_t>(selected_), length));
-  view_.SetCardProgress(key, UpgradeProgressPercent(bytes, 1, length));
+  if (!failed) view_.SetCardProgress(key, UpgradeProgressPercent(bytes, 1, length));
 }
 
 int UpgradeRun::RunWorkers(std::size_t count, const std::function<bool(std::size_t)>& work,

@@ -79,7 +79,7 @@ class UpgradeRun {
 
   bool UpgradeOne(std::size_t ordinal, DeviceRecord& card, ByteView image);
   void UpdateProgress(std::size_t ordinal, const std::string& key, std::int64_t bytes,
-                      std::size_t image_size);
+                      std::size_t image_size, bool failed);
   // Runs `work` for each card on a worker of its own; a card whose worker cannot be created is
   // given to `not_started` instead, and counts as failed.
   int RunWorkers(std::size_t count, const std::function<bool(std::size_t)>& work,

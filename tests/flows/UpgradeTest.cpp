@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <system_error>
 #include <thread>
 
@@ -42,6 +43,16 @@ class RecordingView : public UpgradeView {
     std::lock_guard lock(mutex_);
     results_ = results;
   }
+  void SetCardProgress(const std::string& key, int percent) override {
+    std::lock_guard lock(mutex_);
+    card_progress_[key] = percent;
+  }
+  // The card's bar as last drawn; -1 when it never was.
+  int CardProgress(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    const auto found = card_progress_.find(key);
+    return found == card_progress_.end() ? -1 : found->second;
+  }
 
   std::vector<std::string> Events() const {
     std::lock_guard lock(mutex_);
@@ -76,6 +87,7 @@ class RecordingView : public UpgradeView {
   std::vector<std::string> events_;
   std::vector<int> progress_;
   std::vector<std::pair<std::string, bool>> results_;
+  std::map<std::string, int> card_progress_;
 };
 
 // Waits, a bounded time, for something another thread does.
@@ -355,6 +367,9 @@ TEST_F(UpgradeTest, ProgressBarDividesInTheOriginalOrder) {
   ASSERT_FALSE(progress.empty());
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   EXPECT_EQ(progress.back(), 100) << "a failed card counts as fully sent";
+  EXPECT_EQ(view.CardProgress(DeviceKey(ok->Mac())), 100);
+  EXPECT_LT(view.CardProgress(DeviceKey(refused->Mac())), 100)
+      << "but its own bar shows what it took: nothing";
 }
 
 TEST_F(UpgradeTest, ResultsAreInTextOrderAndTheSummaryCountsWorkers) {
