@@ -5,6 +5,7 @@
 #include "cli/Command.h"
 #include "cli/PasswordOption.h"
 #include "cli/TerminalPrompter.h"
+#include "flows/CardName.h"
 #include "flows/StandaloneFlows.h"
 #include "protocol/DeviceCommands.h"
 
@@ -55,7 +56,10 @@ class AssignSerialCommand : public Command {
                            new_mac.ToString() + "?")) {
       return 1;
     }
-    if (!flow.Begin()) return 1;
+    if (!flow.Begin()) {
+      if (flow.NoReply()) env.err << "quillon-cli: " << DidNotAnswerText(card.mac) << '\n';
+      return 1;
+    }
     if (flow.Assign(number) != SerialNumberFlow::Outcome::kDone) return 1;
     // The card answers at its new address from now on.
     if (CheckPassword(context.session().ChannelOf(card).transactions(), new_mac, {}) ==

@@ -5,6 +5,7 @@
 #include "cli/Command.h"
 #include "cli/PasswordOption.h"
 #include "cli/TerminalPrompter.h"
+#include "flows/CardName.h"
 #include "flows/StandaloneFlows.h"
 #include "protocol/DeviceCommands.h"
 
@@ -37,7 +38,10 @@ class PasswdCommand : public Command {
 
     TerminalPrompter prompter(env, password, false);
     SetPasswordFlow flow(context.session(), prompter, card);
-    if (!flow.Begin()) return 1;
+    if (!flow.Begin()) {
+      if (flow.NoReply()) env.err << "quillon-cli: " << DidNotAnswerText(card.mac) << '\n';
+      return 1;
+    }
     if (flow.Finish({!remove_, *new_password, *new_password})) return 1;
     if (flow.ChangeStatus() != status::kDone) return 1;
     // The card must now take the new password, and refuse nothing with it.

@@ -3,8 +3,13 @@
 #include <charconv>
 
 #include "base/Bytes.h"
+#include "protocol/DeviceRecord.h"
 
 namespace quillon {
+
+std::string DidNotAnswerText(const MacAddress& card) {
+  return DeviceKey(card) + " did not answer.";
+}
 
 std::optional<std::uint32_t> ParseSerialNumber(std::string_view text) {
   std::uint32_t number = 0;

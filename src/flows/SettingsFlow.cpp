@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "flows/CardName.h"
 #include "flows/DeviceSearch.h"
 #include "protocol/DeviceCommands.h"
 
@@ -74,6 +75,10 @@ CheckResult SettingsFlow::Confirm(const SheetEntries& entries) {
 
   const Authentication authentication =
       AuthenticateForSheet(session_.ChannelOf(card_).transactions(), card_.mac, prompter_);
+  // Not shown: the sheet stays open without a word, as it always has; the command line says it.
+  if (authentication.result == AuthenticationResult::kNoReply && !authentication.asked) {
+    return CheckFailure{DidNotAnswerText(card_.mac), SettingsField::kNone};
+  }
   if (authentication.result != AuthenticationResult::kAccepted) return StayOpen();
   accepted_ = authentication.password;
   return std::nullopt;

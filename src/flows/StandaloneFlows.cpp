@@ -72,6 +72,7 @@ SetPasswordFlow::SetPasswordFlow(Session& session, Prompter& prompter, const Dev
 bool SetPasswordFlow::Begin() {
   Transactions& transactions = session_.ChannelOf(card_).transactions();
   const Authentication authentication = AskWhenNeeded(transactions, card_.mac, prompter_);
+  no_reply_ = authentication.result == AuthenticationResult::kNoReply;
   if (authentication.result != AuthenticationResult::kAccepted) return false;
   if (CheckPassword(transactions, card_.mac, authentication.password) != status::kDone) {
     prompter_.ShowMessage(settings_text::kIncorrectPassword);
@@ -109,6 +110,7 @@ bool SerialNumberFlow::Begin() {
   const Authentication authentication = AskWhenNeeded(transactions, card_.mac, prompter_);
   switch (authentication.result) {
     case AuthenticationResult::kNoReply:
+      no_reply_ = true;
       return false;
     case AuthenticationResult::kCancelled:
       return true;  // goes on with the empty password

@@ -335,7 +335,12 @@ TEST_F(SettingsFlowTest, StandaloneCommandsEndOnTheirStatusRules) {
   mute.silent_after_discovery = true;
   const auto silent = AddCard(CardBuilder(kSerial + 2).Faults(mute));
   EXPECT_FALSE(Ipv4SettingsFlow(*session, prompter, silent->Record()).Begin());
-  EXPECT_FALSE(SerialNumberFlow(*session, prompter, silent->Record()).Begin());
+  SerialNumberFlow serial(*session, prompter, silent->Record());
+  EXPECT_FALSE(serial.Begin());
+  EXPECT_TRUE(serial.NoReply());
+  SetPasswordFlow password(*session, prompter, silent->Record());
+  EXPECT_FALSE(password.Begin());
+  EXPECT_TRUE(password.NoReply());
   EXPECT_TRUE(prompter.Asked().empty()) << "no answer ends them silently";
 }
 

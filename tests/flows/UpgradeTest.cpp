@@ -287,6 +287,16 @@ TEST_F(UpgradeTest, RefusedBlockAsksAbortRetryIgnore) {
   }
 }
 
+// Silence after discovery is not a card that wants a password: nobody is asked for one.
+TEST_F(UpgradeTest, ACardSilentAfterDiscoveryDidNotAnswer) {
+  CardFaults mute;
+  mute.silent_after_discovery = true;
+  auto card = Add(Card(kSerial + 1).Faults(mute));
+  EXPECT_EQ(Upgrade({card}, MakeImage({})).failures, 1);
+  EXPECT_EQ(prompter.Asked(),
+            std::vector<std::string>{"message " + DeviceKey(card->Mac()) + " did not answer."});
+}
+
 TEST_F(UpgradeTest, PasswordIsAskedWithTheCardsAddressAndRemembered) {
   auto card = Add(Card(kSerial + 1).Password("secret"));
   prompter.passwords = {std::string(16, 'x'), std::string("wrong"), std::string("secret")};
