@@ -48,12 +48,13 @@ class AssignSerialCommand : public Command {
       return 1;
     }
     const MacAddress new_mac = SerialNumberMac(number);
-    TerminalPrompter prompter(env, password, yes_);
+    TerminalPrompter terminal(env, password, yes_);
+    CardPrompter prompter(terminal, DeviceKey(card.mac));
     SerialNumberFlow flow(context.session(), prompter, card);
     if (!flow.NumberFree(number, found.devices)) return 1;
-    if (!prompter.AskYesNo("Give card " + DeviceKey(card.mac) + " (" + card.mac.ToString() +
-                           ") the serial number " + std::to_string(number) + ", MAC address " +
-                           new_mac.ToString() + "?")) {
+    if (!prompter.AskYesNo(DeviceKey(card.mac) + " (" + card.mac.ToString() +
+                           "): give this card the serial number " + std::to_string(number) +
+                           ", MAC address " + new_mac.ToString() + "?")) {
       return 1;
     }
     if (!flow.Begin()) {

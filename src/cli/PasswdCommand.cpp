@@ -36,7 +36,8 @@ class PasswdCommand : public Command {
     if (!found) return 1;
     const DeviceRecord& card = found->devices.front().record;
 
-    TerminalPrompter prompter(env, password, false);
+    TerminalPrompter terminal(env, password, false);
+    CardPrompter prompter(terminal, DeviceKey(card.mac));
     SetPasswordFlow flow(context.session(), prompter, card);
     if (!flow.Begin()) {
       if (flow.NoReply()) env.err << "quillon-cli: " << DidNotAnswerText(card.mac) << '\n';

@@ -165,7 +165,8 @@ int SetCommand::Run(CliEnvironment& env, const GlobalOptions& global) {
   if (!found) return 1;
   const FoundDevice& card = found->devices.front();
 
-  TerminalPrompter prompter(env, password, yes_);
+  TerminalPrompter terminal(env, password, yes_);
+  CardPrompter prompter(terminal, card.Key());
   SettingsFlow flow(context.session(), prompter, card.record);
   if (!flow.Read()) return 1;
   const DeviceConfig before = flow.Config();

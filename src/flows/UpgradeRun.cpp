@@ -118,8 +118,9 @@ bool UpgradeRun::UpgradeOne(std::size_t ordinal, DeviceRecord& card, ByteView im
   hooks.password_accepted = [&](const std::string& password) {
     if (password_accepted) password_accepted(card.mac, password);
   };
-  DeviceUpgrade upgrade(session_, prompter_, password_question_lock_, card, image,
-                        std::move(hooks));
+  CardPrompter named(prompter_, key);
+  Prompter& prompter = options_.name_cards ? named : prompter_;
+  DeviceUpgrade upgrade(session_, prompter, password_question_lock_, card, image, std::move(hooks));
   return upgrade.Run();
 }
 

@@ -50,6 +50,9 @@ class UpgradeRun {
     bool fixed_batches = true;  // wait for a whole batch before the next, or start the next card
                                 // as soon as one ends
     ThreadStarter start_worker = StartThread;
+    // Each card's questions and messages start with its serial number (the terminal, where all
+    // cards' lines meet); the desktop program's boxes keep their texts as they are.
+    bool name_cards = false;
   };
 
   // Listens for the cards' notices while it exists.

@@ -338,11 +338,12 @@ TEST(CliSetTest, Ipv6AndLevelRules) {
 TEST(CliSetTest, APasswordProtectedCardNeedsItsPassword) {
   const CliRun without = RunCli({"--demo", "set", "1358954584", "--ssh", "2222"});
   EXPECT_EQ(without.status, 1);
-  EXPECT_NE(without.err.find("the card asks for a password; give it with --password"),
-            std::string::npos)
+  EXPECT_NE(
+      without.err.find("quillon-cli: 1358954584 asks for a password; give it with --password"),
+      std::string::npos)
       << without.err;
   const CliRun wrong = RunCli({"--demo", "set", "1358954584", "--ssh", "2222", "--password", "x"});
-  EXPECT_NE(wrong.err.find("Incorrect Password."), std::string::npos) << wrong.err;
+  EXPECT_NE(wrong.err.find("1358954584: Incorrect Password."), std::string::npos) << wrong.err;
   const CliRun right =
       RunCli({"--demo", "set", "1358954584", "--ssh", "2222", "--password", "demo"});
   EXPECT_EQ(right.status, 0) << right.err;
@@ -388,6 +389,16 @@ TEST(CliPasswdTest, BadNewPasswordsAreRefusedBeforeAnySearch) {
     EXPECT_NE(run.err.find(c.err_mentions), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("no driver"), std::string::npos) << "refused before any search";
   }
+}
+
+// Each line about a card starts with its serial number, the cards' own texts after it.
+TEST(CliCardLinesTest, MessagesAboutACardStartWithItsSerialNumber) {
+  const CliRun wrong =
+      RunCli({"--demo", "passwd", "1358954584", "--remove", "--password", "wrong"});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.err, "quillon-cli: 1358954584: Incorrect Password.\n");
+  const CliRun unasked = RunCli({"--demo", "passwd", "1358954584", "--remove"});
+  EXPECT_EQ(unasked.err, "quillon-cli: 1358954584 asks for a password; give it with --password\n");
 }
 
 TEST(CliAssignSerialTest, AsksParsesStrictlyAndVerifiesTheNewAddress) {

@@ -297,6 +297,19 @@ TEST_F(UpgradeTest, ACardSilentAfterDiscoveryDidNotAnswer) {
             std::vector<std::string>{"message " + DeviceKey(card->Mac()) + " did not answer."});
 }
 
+// Where the cards' questions meet in one place, each names its card by serial number.
+TEST_F(UpgradeTest, NamedCardsQuestionsStartWithTheSerialNumber) {
+  auto card = Add(Card(kSerial + 1).Password("secret"));
+  prompter.passwords = {std::string("wrong")};
+  UpgradeRun::Options options;
+  options.name_cards = true;
+  EXPECT_EQ(Upgrade({card}, MakeImage({}), options).failures, 1);
+  const std::string key = DeviceKey(card->Mac());
+  EXPECT_EQ(prompter.Asked(),
+            (std::vector<std::string>{"password " + key + " []",
+                                      "message " + key + ": Incorrect Password."}));
+}
+
 TEST_F(UpgradeTest, PasswordIsAskedWithTheCardsAddressAndRemembered) {
   auto card = Add(Card(kSerial + 1).Password("secret"));
   prompter.passwords = {std::string(16, 'x'), std::string("wrong"), std::string("secret")};
