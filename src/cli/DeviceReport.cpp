@@ -85,10 +85,26 @@ nlohmann::ordered_json SettingsJson(const DeviceConfig& config) {
   return json;
 }
 
+std::vector<std::string> MissingParts(const FoundDevice& device) {
+  std::vector<std::string> missing;
+  if (!device.answered) missing.emplace_back("passwordCheck");
+  if (!device.answered || device.read_status == status::kNoReply) {
+    missing.emplace_back("configuration");
+  }
+  return missing;
+}
+
+// What was not read is left out, never shown as zeros: a card's level 0 and address 0.0.0.0
+// would read as facts.
 nlohmann::ordered_json DeviceDetailJson(const FoundDevice& device, const AdapterInfo& adapter) {
   nlohmann::ordered_json json = DeviceSummaryJson(device, adapter);
   json["adapterDescription"] = adapter.display_text;
-  if (!device.answered) return json;
+  const std::vector<std::string> missing = MissingParts(device);
+  json["missing"] = missing;
+  if (!missing.empty()) {
+    for (const char* unknown : {"ipv4", "configVersion", "passwordProtected"}) json.erase(unknown);
+    return json;
+  }
   json.update(SettingsJson(DeviceConfig::Decode(device.config)));
   return json;
 }
@@ -136,7 +152,7 @@ void PrintDeviceDetail(std::ostream& out, const FoundDevice& device, const Adapt
   line("Adapter", AdapterText(adapter));
   line("Hardware Version", record.HardwareVersionText());
   line("Firmware Version", record.FirmwareVersionText());
-  if (!device.answered) {
+  if (!MissingParts(device).empty()) {
     line("Configuration", "the card did not answer");
     return;
   }

@@ -4,6 +4,7 @@
 #include "cli/CliContext.h"
 #include "cli/Command.h"
 #include "cli/DeviceReport.h"
+#include "flows/CardName.h"
 
 namespace quillon::cli {
 
@@ -28,7 +29,10 @@ class ShowCommand : public Command {
     } else {
       PrintDeviceDetail(env.out, device, context.AdapterOf(device.record));
     }
-    return 0;
+    if (MissingParts(device).empty()) return 0;
+    env.err << "quillon-cli: " << DidNotAnswerText(device.record.mac)
+            << " It answered discovery, but not the questions about its settings.\n";
+    return 1;
   }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "cli/ProgressView.h"
 #include "cli/TerminalPrompter.h"
 #include "sim/DemoFleet.h"
+#include "sim/SimulatedSegment.h"
 #include "support/RecordingOpener.h"
 #include "support/TestImages.h"
 
@@ -30,14 +32,18 @@ Timing DemoTiming() {
   return timing;
 }
 
+using DriverFactory = std::function<std::unique_ptr<PacketDriver>()>;
+
 CliRun RunCli(std::vector<const char*> args, bool with_demo = true, bool terminal = false,
-              std::shared_ptr<UrlOpener> opener = nullptr) {
+              std::shared_ptr<UrlOpener> opener = nullptr, DriverFactory segment = nullptr) {
   std::ostringstream out;
   std::ostringstream err;
   cli::CliEnvironment env{.out = out,
                           .err = err,
                           .timing = DemoTiming(),
-                          .make_demo_driver = with_demo ? cli::MakeDemoDriver : nullptr,
+                          .make_demo_driver = segment     ? segment
+                                              : with_demo ? cli::MakeDemoDriver
+                                                          : nullptr,
                           .make_system_driver = [] { return std::unique_ptr<PacketDriver>(); },
                           .show_progress = terminal,
                           .in = nullptr,
@@ -90,6 +96,36 @@ TEST(CliAppTest, ShowFindsACardBySerialOrMac) {
   }
   const CliRun text = RunCli({"--demo", "show", "1358954584"});
   EXPECT_NE(text.out.find("Password          set"), std::string::npos) << text.out;
+}
+
+// A segment of one card that answers discovery and then nothing.
+std::unique_ptr<PacketDriver> SilentCardSegment() {
+  auto segment = std::make_unique<sim::SimulatedSegment>();
+  const int adapter = segment->AddAdapter("sim0", "simulated");
+  sim::CardFaults mute;
+  mute.silent_after_discovery = true;
+  segment->AddCard(adapter, sim::CardBuilder(1358954538).Faults(mute).Build());
+  return segment;
+}
+
+TEST(CliAppTest, ShowOfACardThatDidNotAnswerItsQueriesFails) {
+  const CliRun json =
+      RunCli({"--demo", "show", "1358954538", "--json"}, true, false, nullptr, SilentCardSegment);
+  EXPECT_EQ(json.status, 1);
+  EXPECT_NE(json.err.find("quillon-cli: 1358954538 did not answer."), std::string::npos)
+      << json.err;
+  const auto card = nlohmann::json::parse(json.out);
+  EXPECT_EQ(card["missing"], nlohmann::json({"passwordCheck", "configuration"}));
+  for (const char* unknown : {"ipv4", "configVersion", "ipv4Settings"}) {
+    EXPECT_FALSE(card.contains(unknown)) << unknown;
+  }
+  const CliRun text =
+      RunCli({"--demo", "show", "1358954538"}, true, false, nullptr, SilentCardSegment);
+  EXPECT_EQ(text.status, 1);
+  EXPECT_NE(text.out.find("the card did not answer"), std::string::npos) << text.out;
+  EXPECT_EQ(
+      nlohmann::json::parse(RunCli({"--demo", "show", "1358954503", "--json"}).out)["missing"],
+      nlohmann::json::array());
 }
 
 TEST(CliAppTest, UnknownCardIsAnErrorOnStderr) {
