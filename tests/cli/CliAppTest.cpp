@@ -364,7 +364,17 @@ TEST(CliSetTest, Ipv6AndLevelRules) {
 
   const CliRun low = RunCli({"--demo", "set", "1358954508", "--telnet", "2300"});
   EXPECT_EQ(low.status, 1);
-  EXPECT_NE(low.err.find("no Telnet setting at its configuration level 30"), std::string::npos);
+  EXPECT_NE(low.err.find("quillon-cli: 1358954508: this card has no Telnet setting at its "
+                         "configuration level 30\n"),
+            std::string::npos)
+      << low.err;
+  // The level the card reports, as list and show name it, and what it means.
+  const CliRun older = RunCli({"--demo", "set", "1358954499", "--http", "8080"});
+  EXPECT_EQ(older.status, 1);
+  EXPECT_NE(older.err.find("quillon-cli: 1358954499: this card has no HTTP setting at its "
+                           "configuration level 800, of the older family"),
+            std::string::npos)
+      << older.err;
 
   const CliRun same = RunCli({"--demo", "set", "1358954538", "--http", "80"});
   EXPECT_EQ(same.status, 0) << same.err;
