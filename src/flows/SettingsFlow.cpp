@@ -72,6 +72,10 @@ CheckResult SettingsFlow::Confirm(const SheetEntries& entries) {
     return StayOpen(SettingsField::kAddress);
   }
   if (CheckResult failure = SheetChecksAfterConflict(entries)) return shown(failure);
+  if (const auto question = GatewayOutsideSubnetQuestion(entries);
+      question && !prompter_.AskYesNo(*question)) {
+    return StayOpen(SettingsField::kGateway);
+  }
 
   const Authentication authentication =
       AuthenticateForSheet(session_.ChannelOf(card_).transactions(), card_.mac, prompter_);
