@@ -117,14 +117,18 @@ CheckResult PasswordEntriesCheck(const PasswordEntries& entries) {
     return Fail("New Password and Confirm Password are different. Please check again.",
                 SettingsField::kNewPassword);
   }
-  if (entries.new_password.empty() || entries.new_password.find(' ') != std::string::npos) {
+  // A tab or any other white space is as much a blank as the space.
+  const bool blank =
+      std::any_of(entries.new_password.begin(), entries.new_password.end(),
+                  [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+  if (entries.new_password.empty() || blank) {
     return Fail("Password could not have space or left empty. \nPlease input a valid password.",
                 SettingsField::kNewPassword);
   }
-  // Every later request carries the password in its header, which holds 15 characters.
+  // Every later request carries the password in its header, which holds 15 bytes.
   if (entries.new_password.size() > DevicePassword::kMaxLength) {
     return Fail("Password could not be longer than " + std::to_string(DevicePassword::kMaxLength) +
-                    " characters.",
+                    " bytes (this one has " + std::to_string(entries.new_password.size()) + ").",
                 SettingsField::kNewPassword);
   }
   return std::nullopt;

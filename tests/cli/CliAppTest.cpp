@@ -243,7 +243,7 @@ TEST(CliUpgradeTest, RefusesBadInputBeforeTouchingTheNetwork) {
       {{"--demo", "upgrade", huge_image.c_str(), "--all"}, "at most 65536 blocks"},
       {{"--demo", "upgrade", short_image.c_str()}, "--all"},
       {{"--demo", "upgrade", short_image.c_str(), "--all", "--password", "sixteen-chars-xx"},
-       "at most 15 characters"},
+       "at most 15 bytes"},
   };
   for (const Case& c : cases) {
     const CliRun run = RunCli(c.args, /*with_demo=*/false);  // a search would fail loudly
@@ -422,7 +422,7 @@ TEST(CliPasswdTest, BadNewPasswordsAreRefusedBeforeAnySearch) {
   const Case cases[] = {
       {{"--new-password-file", "/nonexistent"}, "cannot read a password from /nonexistent"},
       {{"--new-password-file", empty.c_str()}, "is empty"},
-      {{"--new-password-file", long_one.c_str()}, "could not be longer than 15 characters"},
+      {{"--new-password-file", long_one.c_str()}, "could not be longer than 15 bytes"},
       {{"--new-password-file", spaced.c_str()}, "could not have space"},
       {{}, "give the new password with --new-password-file, or --remove"},
       {{"--remove", "--password-file", "/nonexistent"}, "cannot read a password"},

@@ -28,7 +28,13 @@ TEST(PasswordEntriesCheckTest, FirstRuleThatFailsGivesItsText) {
       {{true, "a b", "a b"}, kSpaceOrEmpty},
       {{true, "fifteen-chars15", "fifteen-chars15"}, nullptr},
       {{true, "sixteen-chars-16", "sixteen-chars-16"},
-       "Password could not be longer than 15 characters."},
+       "Password could not be longer than 15 bytes (this one has 16)."},
+      {{true, "a\tb", "a\tb"}, kSpaceOrEmpty},
+      {{true, "ab\n", "ab\n"}, kSpaceOrEmpty},
+      // Nine accented letters: 18 bytes on the wire.
+      {{true, "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
+        "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"},
+       "Password could not be longer than 15 bytes (this one has 18)."},
   };
   for (const Case& c : cases) {
     const CheckResult result = PasswordEntriesCheck(c.entries);

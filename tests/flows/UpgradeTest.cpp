@@ -322,7 +322,7 @@ TEST_F(UpgradeTest, PasswordIsAskedWithTheCardsAddressAndRemembered) {
   const auto asked = prompter.Asked();
   ASSERT_GE(asked.size(), 3u);
   EXPECT_EQ(asked[0], "password MAC:" + card->Mac().ToString() + " []");
-  EXPECT_NE(asked[1].find("at most 15 characters"), std::string::npos);
+  EXPECT_NE(asked[1].find("at most 15 bytes"), std::string::npos);
   EXPECT_EQ(asked.back(), std::string("message ") + upgrade_text::kIncorrectPassword);
 
   // The next run asks again; the accepted password is kept with the card.
