@@ -171,6 +171,15 @@ TEST(CliAppTest, WithoutARealDriverItSaysSo) {
   EXPECT_NE(run.err.find("no driver for real network adapters"), std::string::npos);
 }
 
+TEST(CliAppTest, GlobalOptionsMayFollowTheCommand) {
+  const CliRun after = RunCli({"show", "1358954503", "--demo", "--adapter", "sim0", "--json"});
+  ASSERT_EQ(after.status, 0) << after.err;
+  EXPECT_EQ(nlohmann::json::parse(after.out)["adapter"], "sim0");
+  const CliRun elsewhere = RunCli({"show", "1358954503", "--adapter", "sim1", "--demo"});
+  EXPECT_EQ(elsewhere.status, 1);
+  EXPECT_NE(elsewhere.err.find("no card 1358954503"), std::string::npos) << elsewhere.err;
+}
+
 TEST(CliAppTest, CommandIsRequired) {
   EXPECT_NE(RunCli({"--demo"}).status, 0);
 }
