@@ -10,6 +10,7 @@
 #include "cli/CliApp.h"
 #include "cli/ProgressView.h"
 #include "cli/TerminalPrompter.h"
+#include "platform/SystemUrlOpener.h"
 #include "sim/DemoFleet.h"
 #include "sim/SimulatedSegment.h"
 #include "support/RecordingOpener.h"
@@ -584,8 +585,23 @@ TEST(CliOpenTest, AnOpenerFailureIsExplainedOnOneLine) {
   auto opener = std::make_shared<RecordingOpener>(url_open::kNoAssociation);
   const CliRun run = RunCli({"--demo", "open", "1358954538"}, true, false, opener);
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("quillon-cli: cannot open http://192.168.1.21:80/: There is no "
-                         "application associated with the given filename extension.\n"),
+  EXPECT_NE(run.err.find("quillon-cli: 1358954538: cannot open http://192.168.1.21:80/: There is "
+                         "no application associated with the given filename extension.\n"),
+            std::string::npos)
+      << run.err;
+}
+
+// BROWSER=/bin/false and no xdg-open: a failure, saying which programs failed and how.
+TEST(CliOpenTest, AFailingBrowserIsAFailureNamingTheProgram) {
+  SystemUrlOpener::Commands commands;
+  commands.browsers = "/bin/false";
+  commands.fallback = "/nonexistent/xdg-open";
+  const CliRun run = RunCli({"--demo", "open", "1358954538"}, true, false,
+                            std::make_shared<SystemUrlOpener>(commands));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("quillon-cli: 1358954538: cannot open http://192.168.1.21:80/: BROWSER "
+                         "command /bin/false ended with status 1; /nonexistent/xdg-open cannot be "
+                         "started: No such file or directory\n"),
             std::string::npos)
       << run.err;
 }
