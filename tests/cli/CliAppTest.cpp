@@ -181,6 +181,14 @@ TEST(CliAppTest, GlobalOptionsMayFollowTheCommand) {
   EXPECT_NE(elsewhere.err.find("no card 1358954503"), std::string::npos) << elsewhere.err;
 }
 
+TEST(CliAppTest, AnUnknownAdapterIsNamedWithTheOnesThatCanBeUsed) {
+  const CliRun run = RunCli({"--demo", "--adapter", "sim9", "list"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "quillon-cli: there is no Ethernet adapter named sim9\n"
+            "quillon-cli: adapters that can be used: sim0, sim1\n");
+}
+
 TEST(CliAppTest, CommandIsRequired) {
   EXPECT_NE(RunCli({"--demo"}).status, 0);
 }
