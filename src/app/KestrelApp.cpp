@@ -23,7 +23,8 @@ int RunKestrelApp(int& argc, char** argv, const ProgramInfo& program,
   }
   // A second copy ends before it shows anything; the running one is not touched.
   // NOLINTNEXTLINE(concurrency-mt-unsafe): read before any thread of the program starts.
-  const SingleInstanceLock lock(LockDirectory(std::getenv("XDG_RUNTIME_DIR")));
+  const SingleInstanceLock lock(LockDirectory(std::getenv("XDG_RUNTIME_DIR")),
+                                std::string(program.lock_name));
   if (!lock.Acquired()) return 0;
 
   QApplication application(argc, argv);

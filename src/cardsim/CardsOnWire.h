@@ -3,6 +3,7 @@
 // stack, each also answers ARP requests (and RFC 5227 probes) for the IPv4 addresses it holds.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -14,6 +15,10 @@
 #include "sim/SimulatedCard.h"
 
 namespace quillon::cardsim {
+
+// "2026-12-13T05:55:48.123Z": the start of each --verbose line, so that a log can be laid beside
+// the program's own.
+std::string LogTimeStamp(std::chrono::system_clock::time_point time);
 
 class CardsOnWire {
  public:
@@ -32,6 +37,8 @@ class CardsOnWire {
   void AnswerArp(const ArpPacket& request);
   void Send(const Bytes& frame);
   void Log(ByteView request, int replies);
+  // The log, with the time in front of the line about to be written.
+  std::ostream& Stamped();
 
   std::vector<std::shared_ptr<sim::SimulatedCard>> cards_;
   std::ostream* log_;

@@ -6,6 +6,7 @@
 #include "cli/JsonReport.h"
 #include "cli/PasswordOption.h"
 #include "cli/TerminalPrompter.h"
+#include "flows/CardName.h"
 #include "flows/StandaloneFlows.h"
 #include "protocol/DeviceCommands.h"
 
@@ -44,12 +45,14 @@ class AssignSerialCommand : public Command {
     const std::uint32_t number = *ParseSerialNumber(number_);
     CliContext context(env, global, json_);
     if (!context.Ready()) return ExitStatus::kFailed;
-    const std::optional<SearchResult> found = context.Find({CardNameOf(card_)});
-    if (!found) {
+    // The whole segment, not only the card: the number must not be another card's already.
+    const SearchResult found = context.Search();
+    const FoundDevice* named = context.Among(found, CardNameOf(card_));
+    if (!named) {
       report.Missing(context.Missing());
       return ExitStatus::kFailed;
     }
-    const DeviceRecord& card = found->devices.front().record;
+    const DeviceRecord& card = named->record;
     Json& entry = report.Card(CardIdentity(card, context.AdapterOf(card)));
     JsonReport::SetStatus(entry, CardStatus::kFailed);
     entry["changes"] = Json::array();
@@ -59,19 +62,25 @@ class AssignSerialCommand : public Command {
       return ExitStatus::kFailed;
     }
     const MacAddress new_mac = SerialNumberMac(number);
-    TerminalPrompter prompter(env, password, yes_);
-    if (!prompter.AskYesNo("Give card " + DeviceKey(card.mac) + " (" + card.mac.ToString() +
-                           ") the serial number " + std::to_string(number) + ", MAC address " +
-                           new_mac.ToString() + "?")) {
+    TerminalPrompter terminal(env, password, yes_);
+    CardPrompter prompter(terminal, DeviceKey(card.mac));
+    SerialNumberFlow flow(context.session(), prompter, card);
+    if (!flow.NumberFree(number, found.devices)) return ExitStatus::kFailed;
+    if (!prompter.AskYesNo(DeviceKey(card.mac) + " (" + card.mac.ToString() +
+                           "): give this card the serial number " + std::to_string(number) +
+                           ", MAC address " + new_mac.ToString() + "?")) {
       return ExitStatus::kFailed;
     }
-    SerialNumberFlow flow(context.session(), prompter, card);
-    if (!flow.Begin()) return ExitStatus::kFailed;
+    if (!flow.Begin()) {
+      if (flow.NoReply()) env.err << "quillon-cli: " << DidNotAnswerText(card.mac) << '\n';
+      return ExitStatus::kFailed;
+    }
     if (flow.Assign(number) != SerialNumberFlow::Outcome::kDone) return ExitStatus::kFailed;
     // The card answers at its new address from now on.
     if (CheckPassword(context.session().ChannelOf(card).transactions(), new_mac, {}) ==
         status::kNoReply) {
-      env.err << "quillon-cli: the card does not answer at " << new_mac.ToString() << '\n';
+      env.err << "quillon-cli: " << DeviceKey(card.mac) << ": does not answer at its new address "
+              << new_mac.ToString() << '\n';
       return ExitStatus::kFailed;
     }
     JsonReport::SetStatus(entry, CardStatus::kChanged);

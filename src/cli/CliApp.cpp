@@ -24,6 +24,8 @@ int RunCli(int argc, const char* const argv[], CliEnvironment& env) {
   app.add_option("--adapter", global.adapters,
                  "Search only this adapter (by name, as `ip link` shows it); repeatable");
   app.require_subcommand(1);
+  // The global options are taken after the command's name too: `list --demo` as `--demo list`.
+  app.fallthrough();
 
   std::vector<std::unique_ptr<Command>> commands;
   commands.push_back(AddListCommand(app));

@@ -1,6 +1,7 @@
 #include "cli/CliContext.h"
 
 #include "cli/SearchProgress.h"
+#include "platform/NetworkInterfaces.h"
 
 namespace quillon::cli {
 
@@ -31,12 +32,23 @@ std::optional<SearchResult> CliContext::Find(const std::vector<CardName>& names)
     SearchProgress progress(env_.err, show_progress_);
     result = search_->Find(names, {}, progress.Events());
   }
-  for (const CardName& name : result.missing) {
-    env_.err << "quillon-cli: no card " << name.Text() << " answered on any adapter\n";
-  }
+  for (const CardName& name : result.missing) ReportMissing(name);
   missing_ = result.missing;
   if (!result.missing.empty()) return std::nullopt;
   return result;
+}
+
+const FoundDevice* CliContext::Among(const SearchResult& result, const CardName& name) {
+  for (const FoundDevice& device : result.devices) {
+    if (name.Names(device.record.mac)) return &device;
+  }
+  ReportMissing(name);
+  missing_ = {name};
+  return nullptr;
+}
+
+void CliContext::ReportMissing(const CardName& name) {
+  env_.err << "quillon-cli: no card " << name.Text() << " answered on any adapter\n";
 }
 
 const AdapterInfo& CliContext::AdapterOf(const DeviceRecord& record) const {
@@ -46,9 +58,25 @@ const AdapterInfo& CliContext::AdapterOf(const DeviceRecord& record) const {
   return index < table.size() ? table[index] : kUnknown;
 }
 
+// A name that is not searched is said with the reason the system gives, and the names that can be
+// used follow.
 bool CliContext::FindAdapters(const GlobalOptions& global) {
-  for (const std::string& name : session_->EnumerateAdapters(global.adapters)) {
-    env_.err << "quillon-cli: there is no Ethernet adapter named " << name << '\n';
+  const std::vector<std::string> unknown = session_->EnumerateAdapters(global.adapters);
+  if (!unknown.empty()) {
+    const std::string& name = unknown.front();
+    const std::optional<std::string> reason =
+        global.demo ? std::nullopt : UnusableAdapterReason("/sys/class/net", name);
+    if (reason && !reason->empty()) {
+      env_.err << "quillon-cli: adapter " << name << ' ' << *reason << '\n';
+    } else {
+      env_.err << "quillon-cli: there is no Ethernet adapter named " << name << '\n';
+    }
+    std::string usable;
+    for (const AdapterInfo& adapter : driver_->ListAdapters().adapters) {
+      usable += (usable.empty() ? "" : ", ") + adapter.driver_name;
+    }
+    env_.err << "quillon-cli: adapters that can be used: " << (usable.empty() ? "none" : usable)
+             << '\n';
     return false;
   }
   if (session_->AdapterCount() > 0) return true;

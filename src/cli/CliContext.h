@@ -30,12 +30,15 @@ class CliContext {
   std::optional<SearchResult> Find(const std::vector<CardName>& names);
   // The names of the last Find that no card answered to.
   const std::vector<CardName>& Missing() const { return missing_; }
+  // The named card among those a search found; nothing after a message when it did not answer.
+  const FoundDevice* Among(const SearchResult& result, const CardName& name);
 
   const AdapterInfo& AdapterOf(const DeviceRecord& record) const;
 
  private:
   bool FindAdapters(const GlobalOptions& global);
   bool CanCapture(const std::vector<OpenProblem>& problems);
+  void ReportMissing(const CardName& name);
 
   CliEnvironment& env_;
   const bool show_progress_;

@@ -65,6 +65,10 @@ void PrintDeviceTable(std::ostream& out, const SearchResult& result,
   for (const auto& line : lines) print(line);
 }
 
+bool SettingsRead(const FoundDevice& device) {
+  return device.answered && device.read_status != status::kNoReply;
+}
+
 void PrintDeviceDetail(std::ostream& out, const FoundDevice& device, const AdapterInfo& adapter) {
   const DeviceRecord& record = device.record;
   auto line = [&](const std::string& label, const std::string& value) {
@@ -75,7 +79,7 @@ void PrintDeviceDetail(std::ostream& out, const FoundDevice& device, const Adapt
   line("Adapter", AdapterText(adapter));
   line("Hardware Version", record.HardwareVersionText());
   line("Firmware Version", record.FirmwareVersionText());
-  if (!device.answered) {
+  if (!SettingsRead(device)) {
     line("Configuration", "the card did not answer");
     return;
   }

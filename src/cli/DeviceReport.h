@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "flows/DeviceSearch.h"
 
@@ -11,6 +12,8 @@ namespace quillon::cli {
 
 void PrintDeviceTable(std::ostream& out, const SearchResult& result,
                       const std::vector<AdapterInfo>& adapters);
+// Whether the card answered the questions about its settings after discovery.
+bool SettingsRead(const FoundDevice& device);
 void PrintDeviceDetail(std::ostream& out, const FoundDevice& device, const AdapterInfo& adapter);
 
 }  // namespace quillon::cli

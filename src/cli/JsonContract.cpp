@@ -1,5 +1,7 @@
 #include "cli/JsonContract.h"
 
+#include "cli/DeviceReport.h"
+
 namespace quillon::cli {
 
 namespace {
@@ -119,7 +121,7 @@ Json CardSettingsJson(const DeviceConfig& config) {
 Json CardDetailJson(const FoundDevice& device, const AdapterInfo& adapter) {
   Json json = CardRecordJson(device, adapter);
   json["adapter-description"] = adapter.display_text;
-  if (!device.answered) {
+  if (!SettingsRead(device)) {
     for (const char* unknown : {"ipv4", "services", "ipv6", "reported"}) json[unknown] = nullptr;
     return json;
   }

@@ -69,8 +69,10 @@ class OpenCommand : public Command {
     }
     const int opened = launch.OpenInTurn(*addresses);
     if (!url_open::Opened(opened)) {
-      env.err << "quillon-cli: cannot open " << addresses->front() << ": "
-              << OneLine(UrlOpenFailureText(opened)) << '\n';
+      // Which program failed and how, where the opener can tell; else the label's text.
+      const std::string how = opener.LastFailure();
+      env.err << "quillon-cli: " << card.key << ": cannot open " << addresses->front() << ": "
+              << (how.empty() ? OneLine(UrlOpenFailureText(opened)) : how) << '\n';
       return ExitStatus::kFailed;
     }
     JsonReport::SetStatus(entry, CardStatus::kOpened);

@@ -6,6 +6,7 @@
 #include "cli/JsonReport.h"
 #include "cli/PasswordOption.h"
 #include "cli/TerminalPrompter.h"
+#include "flows/CardName.h"
 #include "flows/StandaloneFlows.h"
 #include "protocol/DeviceCommands.h"
 
@@ -51,9 +52,13 @@ class PasswdCommand : public Command {
     JsonReport::SetStatus(entry, CardStatus::kFailed);
     entry["changes"] = Json::array();
 
-    TerminalPrompter prompter(env, password, false);
+    TerminalPrompter terminal(env, password, false);
+    CardPrompter prompter(terminal, DeviceKey(card.mac));
     SetPasswordFlow flow(context.session(), prompter, card);
-    if (!flow.Begin()) return ExitStatus::kFailed;
+    if (!flow.Begin()) {
+      if (flow.NoReply()) env.err << "quillon-cli: " << DidNotAnswerText(card.mac) << '\n';
+      return ExitStatus::kFailed;
+    }
     if (flow.Finish({!remove_, *new_password, *new_password})) return ExitStatus::kFailed;
     if (flow.ChangeStatus() != status::kDone) return ExitStatus::kFailed;
     // The card must now take the new password, and refuse nothing with it.

@@ -25,6 +25,16 @@ struct SetOutcome {
   std::string text;  // for people: on standard output when it went well, else on standard error
 };
 
+// The level the card reports, and for the older family that it is one: its settings are those
+// of level 0.
+std::string LevelText(std::uint16_t config_version) {
+  std::string text = "configuration level " + std::to_string(config_version);
+  if (EffectiveLevel(config_version) != config_version) {
+    text += ", of the older family, whose settings are those of level 0";
+  }
+  return text;
+}
+
 class SetCommand : public Command {
  public:
   explicit SetCommand(CLI::App& app) {
@@ -67,11 +77,14 @@ class SetCommand : public Command {
   bool ChangeIpv4(std::ostream& err, const SettingsFlow& flow, NetworkSettings& s) const;
   bool ChangePorts(std::ostream& err, NetworkSettings& s) const;
   bool ChangeIpv6(std::ostream& err, SheetEntries& entries) const;
-  ExitStatus Change(CliEnvironment& env, const GlobalOptions& global, JsonReport& report) const;
+  ExitStatus Change(CliEnvironment& env, const GlobalOptions& global, JsonReport& report);
   static SetOutcome Outcome(const SettingsFlow::Applied& applied,
                             const SettingsFlow::Verification* verification);
 
   std::string card_;
+  // The start of a line about the card, and its level in words, once the card is read.
+  std::string about_;
+  std::string level_;
   bool dhcp_ = false;
   bool bootp_ = false;
   std::optional<std::string> static_;
@@ -87,7 +100,7 @@ class SetCommand : public Command {
 // it), and the address, mask and gateway of a static address.
 bool SetCommand::ChangeIpv4(std::ostream& err, const SettingsFlow& flow, NetworkSettings& s) const {
   if (bootp_ && !BootpOffered(s.level, flow.FirmwareK())) {
-    err << "quillon-cli: this card cannot obtain its address by BOOTP\n";
+    err << about_ << "this card cannot obtain its address by BOOTP\n";
     return false;
   }
   if (dhcp_) s.ipv4_mode = ipv4_mode::kDhcp;
@@ -97,7 +110,7 @@ bool SetCommand::ChangeIpv4(std::ostream& err, const SettingsFlow& flow, Network
     s.address = *ParseIpv4Text(*static_);
   }
   if ((mask_ || gateway_) && s.ipv4_mode != ipv4_mode::kStatic) {
-    err << "quillon-cli: --mask and --gateway belong to a static address (give --static)\n";
+    err << about_ << "--mask and --gateway belong to a static address (give --static)\n";
     return false;
   }
   if (mask_) s.mask = *ParseIpv4Text(*mask_);
@@ -119,9 +132,8 @@ bool SetCommand::ChangePorts(std::ostream& err, NetworkSettings& s) const {
   for (const Port& port : ports) {
     if (!port.option) continue;
     if (!port.configurable) {
-      err << "quillon-cli: this card has no " << port.name << " setting"
-          << (s.has_http_telnet ? "" : " at its configuration level " + std::to_string(s.level))
-          << '\n';
+      err << about_ << "this card has no " << port.name << " setting"
+          << (s.has_http_telnet ? "" : " at its " + level_) << '\n';
       return false;
     }
     port.service.enabled = *port.option != "off";
@@ -135,13 +147,14 @@ bool SetCommand::ChangeIpv6(std::ostream& err, SheetEntries& entries) const {
   if (!ipv6_method_ && !manual_texts) return true;
   NetworkSettings& s = entries.settings;
   if (!s.has_ipv6) {
-    err << "quillon-cli: this card has no IPv6 settings (configuration level " << s.level << ")\n";
+    err << about_ << "this card has no IPv6 settings (" << level_ << ")\n";
     return false;
   }
   Ipv6Entries ipv6 = Ipv6EntriesOf(s);
   if (ipv6_method_) ipv6.method_index = Ipv6MethodIndex(*ipv6_method_).value_or(ipv6.method_index);
   if (manual_texts && ipv6.method_index != kIpv6ManualMethod) {
-    err << "quillon-cli: --ipv6-address, --ipv6-prefix and --ipv6-gateway belong to "
+    err << about_
+        << "--ipv6-address, --ipv6-prefix and --ipv6-gateway belong to "
            "--ipv6 manual\n";
     return false;
   }
@@ -159,7 +172,7 @@ ExitStatus SetCommand::Run(CliEnvironment& env, const GlobalOptions& global) {
 }
 
 ExitStatus SetCommand::Change(CliEnvironment& env, const GlobalOptions& global,
-                              JsonReport& report) const {
+                              JsonReport& report) {
   std::optional<std::string> password;
   if (!password_.Read(env.err, password)) return ExitStatus::kFailed;
   CliContext context(env, global, json_);
@@ -174,10 +187,13 @@ ExitStatus SetCommand::Change(CliEnvironment& env, const GlobalOptions& global,
   JsonReport::SetStatus(entry, CardStatus::kFailed);
   entry["changes"] = Json::array();
 
-  TerminalPrompter prompter(env, password, yes_);
+  TerminalPrompter terminal(env, password, yes_);
+  CardPrompter prompter(terminal, card.Key());
   SettingsFlow flow(context.session(), prompter, card.record);
   if (!flow.Read()) return ExitStatus::kFailed;
   const DeviceConfig before = flow.Config();
+  about_ = "quillon-cli: " + card.Key() + ": ";
+  level_ = LevelText(before.config_version);
   SheetEntries entries = flow.AsConfigured();
   if (!ChangeIpv4(env.err, flow, entries.settings) || !ChangePorts(env.err, entries.settings) ||
       !ChangeIpv6(env.err, entries) || flow.Confirm(entries)) {

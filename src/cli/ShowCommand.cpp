@@ -5,6 +5,7 @@
 #include "cli/Command.h"
 #include "cli/DeviceReport.h"
 #include "cli/JsonReport.h"
+#include "flows/CardName.h"
 
 namespace quillon::cli {
 
@@ -32,6 +33,11 @@ class ShowCommand : public Command {
       report.Card(CardDetailJson(device, context.AdapterOf(device.record)));
     } else {
       PrintDeviceDetail(env.out, device, context.AdapterOf(device.record));
+    }
+    if (!SettingsRead(device)) {
+      env.err << "quillon-cli: " << DidNotAnswerText(device.record.mac)
+              << " It answered discovery, but not the questions about its settings.\n";
+      return report.Finish(ExitStatus::kFailed);
     }
     return report.Finish(ExitStatus::kOk);
   }

@@ -83,7 +83,9 @@ class UpgradeCommand : public Command {
     TerminalPrompter prompter(env, password, yes_);
     prompter.question_begins = [&view] { view.PauseDrawing(); };
     prompter.question_ends = [&view] { view.ResumeDrawing(); };
-    UpgradeRun run(context.session(), prompter, view, {parallel_, false});
+    UpgradeRun::Options options{parallel_, false};
+    options.name_cards = true;
+    UpgradeRun run(context.session(), prompter, view, options);
     run.password_accepted = [&](const MacAddress& card, const std::string& accepted) {
       context.search().Remember(card, accepted);
     };

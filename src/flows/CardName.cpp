@@ -6,6 +6,10 @@
 
 namespace quillon {
 
+std::string DidNotAnswerText(const MacAddress& card) {
+  return DeviceKey(card) + " did not answer.";
+}
+
 std::optional<std::uint32_t> ParseSerialNumber(std::string_view text) {
   std::uint32_t number = 0;
   const char* end = text.data() + text.size();

@@ -32,6 +32,10 @@ class CardName {
   std::variant<std::uint32_t, MacAddress> name_;
 };
 
+// "1358954538 did not answer.": what is said of a card that stayed silent, never taken for a
+// refusal or a password that is wanted.
+std::string DidNotAnswerText(const MacAddress& card);
+
 // A whole decimal number from 0 to 4294967295 and nothing else.
 std::optional<std::uint32_t> ParseSerialNumber(std::string_view text);
 

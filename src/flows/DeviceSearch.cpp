@@ -4,7 +4,7 @@
 #include <system_error>
 #include <thread>
 
-#include "protocol/ConfigLevel.h"
+#include "protocol/ConfigSettings.h"
 #include "protocol/DeviceCommands.h"
 
 namespace quillon {
@@ -233,9 +233,7 @@ std::uint32_t DeviceSearch::ReadDeviceAddress(FoundDevice& device, std::size_t b
                                   MutableSlice(MutableByteView(device.config), 0, block_length));
   const DeviceConfig config = DeviceConfig::Decode(device.config);
   device.details = DetailsFrom(config);
-  const bool in_use = ConfigLevel(config.config_version)
-                          .ListShowsAddressInUse(config.ipv4_mode == ipv4_mode::kDhcp);
-  return in_use ? config.current_address : config.ip_address;
+  return ReachableAddress(config);
 }
 
 void SortRowTexts(std::vector<RowText>& rows) {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "flows/Authentication.h"
+#include "flows/CardName.h"
 #include "flows/UpgradeTexts.h"
 #include "protocol/Checksum.h"
 #include "protocol/DeviceCommands.h"
@@ -42,10 +43,7 @@ DeviceUpgrade::DeviceUpgrade(Session& session, Prompter& prompter,
 
 bool DeviceUpgrade::Run() {
   if (!ImageProblem(image_).empty()) return Fail();
-  if (!PasswordAccepted()) {
-    prompter_.ShowMessage(upgrade_text::kIncorrectPassword);
-    return Fail();
-  }
+  if (!PasswordAccepted()) return Fail();
   for (;;) {
     if (!IdentificationAllows() || !PrepareInfoBlock()) return Fail();
     switch (SendBlocks()) {
@@ -60,7 +58,7 @@ bool DeviceUpgrade::Run() {
 }
 
 bool DeviceUpgrade::Fail() {
-  if (hooks_.progress) hooks_.progress(static_cast<std::int64_t>(image_.size()));
+  if (hooks_.progress) hooks_.progress(static_cast<std::int64_t>(image_.size()), true);
   return false;
 }
 
@@ -68,23 +66,34 @@ void DeviceUpgrade::Status(const char* text, StatusPlace where) const {
   if (hooks_.status) hooks_.status(text, where);
 }
 
+// Says why not when it fails: silence is no refusal, and no reason to ask for a password.
 bool DeviceUpgrade::PasswordAccepted() {
   Transactions& tx = channel_.transactions();
-  const DevicePassword prefill = CheckPassword(tx, card_.mac, {}) == status::kRefused
-                                     ? RememberedOrEmpty(card_)
-                                     : DevicePassword{};
+  auto silent = [&] {
+    prompter_.ShowMessage(DidNotAnswerText(card_.mac));
+    return false;
+  };
+  const ReplyStatus first = CheckPassword(tx, card_.mac, {});
+  if (first == status::kNoReply) return silent();
+  const DevicePassword prefill =
+      first == status::kRefused ? RememberedOrEmpty(card_) : DevicePassword{};
   std::optional<DevicePassword> accepted;
-  if (CheckPassword(tx, card_.mac, prefill) == status::kDone) {
+  const ReplyStatus with_prefill = CheckPassword(tx, card_.mac, prefill);
+  if (with_prefill == status::kNoReply) return silent();
+  if (with_prefill == status::kDone) {
     accepted = prefill;
   } else {
     const std::lock_guard one_question(password_question_lock_);
     if (const auto typed = AskPassword(prefill.Text())) {
-      if (CheckPassword(tx, card_.mac, DevicePassword(*typed)) == status::kDone) {
-        accepted = DevicePassword(*typed);
-      }
+      const ReplyStatus checked = CheckPassword(tx, card_.mac, DevicePassword(*typed));
+      if (checked == status::kNoReply) return silent();
+      if (checked == status::kDone) accepted = DevicePassword(*typed);
     }
   }
-  if (!accepted) return false;
+  if (!accepted) {
+    prompter_.ShowMessage(upgrade_text::kIncorrectPassword);
+    return false;
+  }
   password_ = *accepted;
   card_.SetRememberedPassword(password_.Text());
   if (hooks_.password_accepted) hooks_.password_accepted(password_.Text());
@@ -132,7 +141,7 @@ DeviceUpgrade::Outcome DeviceUpgrade::SendBlocks() {
   Status(upgrade_text::kDownloading, StatusPlace::kStatusLineAndRow);
   bool preparing_shown = false;
   std::int64_t accepted = 0;
-  if (hooks_.progress) hooks_.progress(0);
+  if (hooks_.progress) hooks_.progress(0, false);
   const std::size_t blocks = BlockCount(image_.size());
   for (std::size_t number = 0; number < blocks; ++number) {
     ReplyStatus status = SendBlock(number);
@@ -158,15 +167,13 @@ DeviceUpgrade::Outcome DeviceUpgrade::SendBlocks() {
             acting = true;
             break;
           case Prompter::Choice::kIgnore:
-            if (PasswordAccepted()) return Outcome::kStartAgain;
-            prompter_.ShowMessage(upgrade_text::kIncorrectPassword);
-            return Outcome::kFailed;
+            return PasswordAccepted() ? Outcome::kStartAgain : Outcome::kFailed;
         }
       }
     }
     accepted += static_cast<std::int64_t>(
         std::min(kImageBlockSize, image_.size() - number * kImageBlockSize));
-    if (hooks_.progress) hooks_.progress(accepted);
+    if (hooks_.progress) hooks_.progress(accepted, false);
   }
   return Outcome::kDone;
 }

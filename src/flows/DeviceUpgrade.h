@@ -19,8 +19,9 @@ enum class StatusPlace { kStatusLineAndRow, kRowOnly };
 // What one card's upgrade shows while it runs; called on the card's worker thread.
 struct DeviceUpgradeHooks {
   std::function<void(const std::string& text, StatusPlace where)> status;
-  // Bytes of the image the card has accepted so far; the image length when the upgrade failed.
-  std::function<void(std::int64_t bytes)> progress;
+  // Bytes of the image the card has accepted so far; the image length, `failed`, when the upgrade
+  // failed (the run counts a failed card as fully sent; its own bar stays where it was).
+  std::function<void(std::int64_t bytes, bool failed)> progress;
   // The password the card accepted, to be remembered for it.
   std::function<void(const std::string& password)> password_accepted;
 };

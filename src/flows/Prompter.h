@@ -41,4 +41,31 @@ class DecliningPrompter : public Prompter {
   void ShowMessage(const std::string&) override {}
 };
 
+// Passes everything on with the card's serial number in front, for a front end where the
+// questions and messages about several cards meet in one place (the terminal). The password
+// question names the card by its serial number instead of the flow's own line.
+class CardPrompter : public Prompter {
+ public:
+  CardPrompter(Prompter& inner, std::string key) : inner_(inner), key_(std::move(key)) {}
+
+  std::optional<std::string> AskPassword(const std::string& /*information*/,
+                                         const std::string& prefill) override {
+    return inner_.AskPassword(key_, prefill);
+  }
+  bool AskYesNo(const std::string& question) override { return inner_.AskYesNo(Named(question)); }
+  Choice AskAbortRetryIgnore(const std::string& message) override {
+    return inner_.AskAbortRetryIgnore(Named(message));
+  }
+  void ShowMessage(const std::string& message) override { inner_.ShowMessage(Named(message)); }
+
+ private:
+  // A text that names the card already at its start is passed on as it is.
+  std::string Named(const std::string& text) const {
+    return text.starts_with(key_) ? text : key_ + ": " + text;
+  }
+
+  Prompter& inner_;
+  std::string key_;
+};
+
 }  // namespace quillon

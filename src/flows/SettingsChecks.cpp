@@ -1,7 +1,12 @@
 #include "flows/SettingsChecks.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <iterator>
 
 #include "protocol/DeviceConfig.h"
 #include "protocol/DevicePassword.h"
@@ -54,6 +59,56 @@ CheckResult ContiguityCheck(std::uint32_t mask) {
   return std::nullopt;
 }
 
+std::string Unreachable(const std::string& address, const char* why) {
+  return "The card could not be reached at " + address + ": it is " + why + ".";
+}
+
+// Addresses that pass the pages' checks but would leave a card out of reach: nothing could talk
+// to it there, and only this program could set it right again.
+CheckResult StrandingIpv4Check(const NetworkSettings& s) {
+  if (s.ipv4_mode != ipv4_mode::kStatic) return std::nullopt;
+  const std::string text = Ipv4Text(s.address);
+  const std::uint32_t first = s.address >> 24;
+  const char* why = nullptr;
+  if (s.address == kAllOnes) {
+    why = "the broadcast address";
+  } else if (first == 127) {
+    why = "a loopback address";
+  } else if (first >= 224 && first <= 239) {
+    why = "a multicast address";
+  } else if (first >= 240) {
+    why = "a reserved address";
+  } else if (s.mask < 0xFFFFFFFE && (s.address & ~s.mask) == 0) {
+    why = "the network address of its subnet";
+  } else if (s.mask < 0xFFFFFFFE && (s.address | s.mask) == kAllOnes) {
+    why = "the broadcast address of its subnet";
+  }
+  if (why) return Fail(Unreachable(text, why), SettingsField::kAddress);
+  if (s.gateway == s.address) {
+    return Fail("The gateway cannot be the card's own address " + text + ".",
+                SettingsField::kGateway);
+  }
+  return std::nullopt;
+}
+
+CheckResult StrandingIpv6Check(const Ipv6Entries& entries) {
+  if (entries.method_index != kIpv6ManualMethod) return std::nullopt;
+  std::string bare = entries.address;
+  if (bare.size() >= 2 && bare.front() == '[') bare = bare.substr(1, bare.size() - 2);
+  in6_addr address{};
+  if (inet_pton(AF_INET6, bare.c_str(), &address) != 1) return std::nullopt;
+  const in6_addr unspecified{};
+  const char* why = nullptr;
+  if (std::equal(std::begin(address.s6_addr), std::end(address.s6_addr),
+                 std::begin(unspecified.s6_addr))) {
+    why = "the unspecified address";
+  } else if (address.s6_addr[0] == 0xFF) {
+    why = "a multicast address";
+  }
+  if (why) return Fail(Unreachable(entries.address, why), SettingsField::kIpv6Address);
+  return std::nullopt;
+}
+
 }  // namespace
 
 CheckResult PasswordEntriesCheck(const PasswordEntries& entries) {
@@ -62,14 +117,18 @@ CheckResult PasswordEntriesCheck(const PasswordEntries& entries) {
     return Fail("New Password and Confirm Password are different. Please check again.",
                 SettingsField::kNewPassword);
   }
-  if (entries.new_password.empty() || entries.new_password.find(' ') != std::string::npos) {
+  // A tab or any other white space is as much a blank as the space.
+  const bool blank =
+      std::any_of(entries.new_password.begin(), entries.new_password.end(),
+                  [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+  if (entries.new_password.empty() || blank) {
     return Fail("Password could not have space or left empty. \nPlease input a valid password.",
                 SettingsField::kNewPassword);
   }
-  // Every later request carries the password in its header, which holds 15 characters.
+  // Every later request carries the password in its header, which holds 15 bytes.
   if (entries.new_password.size() > DevicePassword::kMaxLength) {
     return Fail("Password could not be longer than " + std::to_string(DevicePassword::kMaxLength) +
-                    " characters.",
+                    " bytes (this one has " + std::to_string(entries.new_password.size()) + ").",
                 SettingsField::kNewPassword);
   }
   return std::nullopt;
@@ -242,8 +301,21 @@ CheckResult SheetChecksAfterConflict(const SheetEntries& entries) {
   if (auto failure = MaskAndGatewayCheck(s.mask, s.gateway)) return failure;
   if (auto failure = PortConflictText(s)) return failure;
   if (auto failure = ContiguityCheck(s.mask)) return failure;
-  if (s.has_ipv6 && entries.ipv6) return Ipv6EntriesCheck(*entries.ipv6);
+  if (s.has_ipv6 && entries.ipv6) {
+    if (auto failure = Ipv6EntriesCheck(*entries.ipv6)) return failure;
+  }
+  if (auto failure = StrandingIpv4Check(s)) return failure;
+  if (s.has_ipv6 && entries.ipv6) return StrandingIpv6Check(*entries.ipv6);
   return std::nullopt;
+}
+
+std::optional<std::string> GatewayOutsideSubnetQuestion(const SheetEntries& entries) {
+  const NetworkSettings& s = entries.settings;
+  if (s.ipv4_mode != ipv4_mode::kStatic || s.gateway == 0) return std::nullopt;
+  if ((s.gateway & s.mask) == (s.address & s.mask)) return std::nullopt;
+  return "The gateway " + Ipv4Text(s.gateway) + " lies outside the card's subnet " +
+         Ipv4Text(s.address & s.mask) + "/" + std::to_string(std::popcount(s.mask)) +
+         ". Are you sure you want to continue?";
 }
 
 std::string AddressConflictQuestion(std::uint32_t address) {

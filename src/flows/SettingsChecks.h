@@ -148,8 +148,13 @@ struct SheetEntries {
 CheckResult SheetChecksBeforeConflict(const SheetEntries& entries);
 // Whether the conflict question is asked: a changed address in static mode.
 bool AddressConflictAsked(const SheetEntries& entries);
-// The OK checks after it: address, mask, gateway, port conflicts, mask contiguity, IPv6.
+// The OK checks after it: address, mask, gateway, port conflicts, mask contiguity, IPv6; then
+// our own: a static address that would strand the card (loopback, multicast, reserved, the
+// subnet's network or broadcast address, a gateway equal to it) and a manual IPv6 address that
+// is unspecified or multicast.
 CheckResult SheetChecksAfterConflict(const SheetEntries& entries);
+// A static gateway outside the card's subnet may be meant (a routed setup): asked, not refused.
+std::optional<std::string> GatewayOutsideSubnetQuestion(const SheetEntries& entries);
 
 // "IP address: %s already exists on the LAN. Are you sure you want to continue?"
 std::string AddressConflictQuestion(std::uint32_t address);

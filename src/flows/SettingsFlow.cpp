@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "flows/CardName.h"
 #include "flows/DeviceSearch.h"
 #include "protocol/ConfigLevel.h"
 #include "protocol/DeviceCommands.h"
@@ -72,9 +73,17 @@ CheckResult SettingsFlow::Confirm(const SheetEntries& entries) {
     return StayOpen(SettingsField::kAddress);
   }
   if (CheckResult failure = SheetChecksAfterConflict(entries)) return shown(failure);
+  if (const auto question = GatewayOutsideSubnetQuestion(entries);
+      question && !prompter_.AskYesNo(*question)) {
+    return StayOpen(SettingsField::kGateway);
+  }
 
   const Authentication authentication =
       AuthenticateForSheet(session_.ChannelOf(card_).transactions(), card_.mac, prompter_);
+  // Not shown: the sheet stays open without a word, as it always has; the command line says it.
+  if (authentication.result == AuthenticationResult::kNoReply && !authentication.asked) {
+    return CheckFailure{DidNotAnswerText(card_.mac), SettingsField::kNone};
+  }
   if (authentication.result != AuthenticationResult::kAccepted) return StayOpen();
   accepted_ = authentication.password;
   return std::nullopt;

@@ -72,6 +72,7 @@ SetPasswordFlow::SetPasswordFlow(Session& session, Prompter& prompter, const Dev
 bool SetPasswordFlow::Begin() {
   Transactions& transactions = session_.ChannelOf(card_).transactions();
   const Authentication authentication = AskWhenNeeded(transactions, card_.mac, prompter_);
+  no_reply_ = authentication.result == AuthenticationResult::kNoReply;
   if (authentication.result != AuthenticationResult::kAccepted) return false;
   if (CheckPassword(transactions, card_.mac, authentication.password) != status::kDone) {
     prompter_.ShowMessage(settings_text::kIncorrectPassword);
@@ -108,6 +109,7 @@ bool SerialNumberFlow::Begin() {
   const Authentication authentication = AskWhenNeeded(transactions, card_.mac, prompter_);
   switch (authentication.result) {
     case AuthenticationResult::kNoReply:
+      no_reply_ = true;
       return false;
     case AuthenticationResult::kCancelled:
       return true;  // goes on with the empty password
@@ -123,9 +125,22 @@ bool SerialNumberFlow::Begin() {
   return true;
 }
 
+bool SerialNumberFlow::NumberFree(std::uint32_t number, const std::vector<FoundDevice>& found) {
+  const MacAddress wanted = SerialNumberMac(number);
+  for (const FoundDevice& other : found) {
+    if (other.record.mac != wanted || other.record.mac == card_.mac) continue;
+    prompter_.ShowMessage(DeviceKey(card_.mac) + ": card " + DeviceKey(wanted) + " (" +
+                          wanted.ToString() +
+                          ") already has this serial number; two cards would share one MAC "
+                          "address");
+    return false;
+  }
+  return true;
+}
+
 SerialNumberFlow::Outcome SerialNumberFlow::Assign(std::uint32_t number) {
   Transactions& transactions = session_.ChannelOf(card_).transactions();
-  const FactoryBlock block = MakeFactoryBlock(SerialNumberMac(number), card_.hardware_version);
+  const FactoryBlock block = MakeFactoryBlock(SerialNumberMac(number), FactoryHardwareField(card_));
   for (bool resent = false;; resent = true) {
     const ReplyStatus status = SetHardwareAddress(transactions, card_.mac, password_, block);
     // Taken as a signed number, as it always was: a negative one ends the command silently.

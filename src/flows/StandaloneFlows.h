@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "flows/Authentication.h"
+#include "flows/DeviceSearch.h"
 #include "flows/Prompter.h"
 #include "flows/Session.h"
 #include "flows/SettingsChecks.h"
@@ -60,6 +62,8 @@ class SetPasswordFlow {
   // The password, then a second check with it (also when none was asked) that must answer 2.
   // False when the command ends ("Incorrect Password." when that check refused).
   bool Begin();
+  // The card did not answer the first check (the command ended without a message).
+  bool NoReply() const { return no_reply_; }
   // The page's OK: the password rules when its box is ticked (a failure is shown and returned),
   // then the page's new text sent whatever the box says (an empty text removes the password);
   // "Set Password Abort" unless the card answers 2.
@@ -71,6 +75,7 @@ class SetPasswordFlow {
   Prompter& prompter_;
   DeviceRecord card_;
   DevicePassword password_;
+  bool no_reply_ = false;
   ReplyStatus change_status_ = status::kNoReply;
 };
 
@@ -92,6 +97,11 @@ class SerialNumberFlow {
   // Password." otherwise); a cancelled prompt goes on with the empty password. False when the
   // command ends.
   bool Begin();
+  // The card did not answer the first check (the command ended without a message).
+  bool NoReply() const { return no_reply_; }
+  // Whether `number` is free: false, with a message naming the other card, when a card that the
+  // search found already answers at its address, for two cards would then share one MAC address.
+  bool NumberFree(std::uint32_t number, const std::vector<FoundDevice>& found);
   // Sends the factory block for the address 02-4B and `number`, with the card's hardware version
   // text; once more after the factory pause when the card is not ready. "Write Abort" for a
   // refusal, "Download Failed" when it is still not ready; kEnded, without a message, for a reply
@@ -103,6 +113,7 @@ class SerialNumberFlow {
   Prompter& prompter_;
   DeviceRecord card_;
   DevicePassword password_;
+  bool no_reply_ = false;
 };
 
 }  // namespace quillon

@@ -1,6 +1,7 @@
 #include "flows/UpgradeRun.h"
 
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -12,9 +13,28 @@
 namespace quillon {
 
 std::string LoadImageFile(const std::string& path, Bytes& image) {
+  // Only a regular file of a size that can be numbered is read at all: a directory makes the
+  // stream throw, and a device such as /dev/zero never ends.
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error && status.type() != std::filesystem::file_type::not_found) {
+    return "cannot open " + path + ": " + error.message();
+  }
+  if (!std::filesystem::exists(status)) return "cannot open " + path + ": no such file";
+  if (!std::filesystem::is_regular_file(status)) return path + " is not a regular file";
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return "cannot read " + path + ": " + error.message();
+  if (size > kMaximumImageSize) {
+    return path + ": the image has " + std::to_string(size) +
+           " bytes; at most 65536 blocks of 1024 bytes can be numbered";
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) return "cannot open " + path;
-  image.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  try {
+    image.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return "cannot read " + path;
+  }
   if (file.bad()) return "cannot read " + path;
   if (std::string problem = ImageProblem(image); !problem.empty()) return path + ": " + problem;
   return {};
@@ -77,7 +97,7 @@ UpgradeSummary UpgradeRun::Run(ByteView image, std::vector<DeviceRecord>& cards)
         const std::string key = DeviceKey(cards[k].mac);
         prompter_.ShowMessage("No worker could be started for card " + key + "; it was not " +
                               "upgraded.");
-        UpdateProgress(k, key, static_cast<std::int64_t>(image.size()), image.size());
+        UpdateProgress(k, key, static_cast<std::int64_t>(image.size()), image.size(), true);
       });
   UpgradeSummary summary = Finish(static_cast<int>(cards.size()), failures);
   view_.SetBusy(false);
@@ -92,12 +112,15 @@ bool UpgradeRun::UpgradeOne(std::size_t ordinal, DeviceRecord& card, ByteView im
     if (where == StatusPlace::kStatusLineAndRow) view_.SetStatusLine(text);
     view_.SetRowText(key, text);
   };
-  hooks.progress = [&](std::int64_t bytes) { UpdateProgress(ordinal, key, bytes, image.size()); };
+  hooks.progress = [&](std::int64_t bytes, bool failed) {
+    UpdateProgress(ordinal, key, bytes, image.size(), failed);
+  };
   hooks.password_accepted = [&](const std::string& password) {
     if (password_accepted) password_accepted(card.mac, password);
   };
-  DeviceUpgrade upgrade(session_, prompter_, password_question_lock_, card, image,
-                        std::move(hooks));
+  CardPrompter named(prompter_, key);
+  Prompter& prompter = options_.name_cards ? named : prompter_;
+  DeviceUpgrade upgrade(session_, prompter, password_question_lock_, card, image, std::move(hooks));
   return upgrade.Run();
 }
 
@@ -107,14 +130,14 @@ int UpgradeProgressPercent(std::int64_t bytes_sum, std::int64_t cards, std::int6
 }
 
 void UpgradeRun::UpdateProgress(std::size_t ordinal, const std::string& key, std::int64_t bytes,
-                                std::size_t image_size) {
+                                std::size_t image_size, bool failed) {
   std::lock_guard lock(progress_lock_);
   progress_[ordinal] = bytes;
   std::int64_t sum = 0;
   for (const auto& slot : progress_) sum += slot;
   const auto length = static_cast<std::int64_t>(image_size);
   view_.SetProgress(UpgradeProgressPercent(sum, static_cast<std::int64_t>(selected_), length));
-  view_.SetCardProgress(key, UpgradeProgressPercent(bytes, 1, length));
+  if (!failed) view_.SetCardProgress(key, UpgradeProgressPercent(bytes, 1, length));
 }
 
 int UpgradeRun::RunWorkers(std::size_t count, const std::function<bool(std::size_t)>& work,

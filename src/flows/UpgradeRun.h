@@ -50,6 +50,9 @@ class UpgradeRun {
     bool fixed_batches = true;  // wait for a whole batch before the next, or start the next card
                                 // as soon as one ends
     ThreadStarter start_worker = StartThread;
+    // Each card's questions and messages start with its serial number (the terminal, where all
+    // cards' lines meet); the desktop program's boxes keep their texts as they are.
+    bool name_cards = false;
   };
 
   // Listens for the cards' notices while it exists.
@@ -79,7 +82,7 @@ class UpgradeRun {
 
   bool UpgradeOne(std::size_t ordinal, DeviceRecord& card, ByteView image);
   void UpdateProgress(std::size_t ordinal, const std::string& key, std::int64_t bytes,
-                      std::size_t image_size);
+                      std::size_t image_size, bool failed);
   // Runs `work` for each card on a worker of its own; a card whose worker cannot be created is
   // given to `not_started` instead, and counts as failed.
   int RunWorkers(std::size_t count, const std::function<bool(std::size_t)>& work,

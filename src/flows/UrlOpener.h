@@ -42,6 +42,9 @@ class UrlOpener {
   virtual ~UrlOpener() = default;
   // A result code as the link label reports it: above 32 the address was opened.
   virtual int Open(const std::string& address) = 0;
+  // After a failed Open on the calling thread: which program failed and how ("xdg-open cannot be
+  // started: No such file or directory"); empty when the opener cannot tell.
+  virtual std::string LastFailure() const { return {}; }
 };
 
 // What went wrong, for a failure code; "Unknown Error (N) occurred." for a code without a text

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "protocol/ConfigLevel.h"
+#include "protocol/ConfigSettings.h"
 #include "protocol/DeviceCommands.h"
 
 namespace quillon {
@@ -24,7 +25,8 @@ std::optional<WebAddresses> WebAddressesOf(const DeviceConfig& config,
   auto address = [&](const std::string& host) {
     return host.empty() ? std::string() : WebAddress(scheme, host, port);
   };
-  WebAddresses addresses{address(Ipv4Text(config.ip_address)), {}, {}};
+  // The address the list shows, so that the browser opens the card the person picked.
+  WebAddresses addresses{address(Ipv4Text(ReachableAddress(config))), {}, {}};
   // The link-local address is never offered: it is no address a browser can reach by name alone.
   if (ConfigLevel(details.config_level).HasIpv6()) {
     addresses.ipv6_first = address(details.ipv6_address);

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <future>
+#include <system_error>
 #include <thread>
 
 namespace quillon {
@@ -111,6 +112,30 @@ std::shared_future<std::optional<int>> Reap(pid_t pid) {
   return result;
 }
 
+// What the last failed Open on this thread tried, and how each program failed.
+thread_local std::string last_failure;
+
+void NoteFailure(const std::string& text) {
+  last_failure += (last_failure.empty() ? "" : "; ") + text;
+}
+
+std::string CannotStart(const std::string& program, int error) {
+  return program +
+         " cannot be started: " + std::error_code(error, std::generic_category()).message();
+}
+
+std::string HowItEnded(const std::string& program, int status) {
+  if (WIFEXITED(status))
+    return program + " ended with status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status))
+    return program + " was ended by signal " + std::to_string(WTERMSIG(status));
+  return program + " ended abnormally";
+}
+
+bool EndedWell(int status) {
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 std::vector<std::string> SplitAt(const std::string& text, char separator) {
   std::vector<std::string> parts;
   std::string::size_type start = 0;
@@ -158,8 +183,16 @@ std::vector<std::string> SystemUrlOpener::BrowserArguments(const std::string& co
   return arguments;
 }
 
+std::string SystemUrlOpener::LastFailure() const {
+  return last_failure;
+}
+
 int SystemUrlOpener::Open(const std::string& address) {
-  if (address.empty()) return url_open::kFileNotFound;
+  last_failure.clear();
+  if (address.empty()) {
+    NoteFailure("the address is empty");
+    return url_open::kFileNotFound;
+  }
   Commands commands;
   if (commands_) {
     commands = *commands_;
@@ -171,21 +204,35 @@ int SystemUrlOpener::Open(const std::string& address) {
   for (const std::string& command : SplitAt(commands.browsers, ':')) {
     const std::vector<std::string> arguments = BrowserArguments(command, address);
     if (arguments.empty()) continue;
+    const std::string program = "BROWSER command " + arguments.front();
     const Started started = Spawn(arguments);
-    if (started.error != 0) continue;
-    Reap(started.pid);  // the browser runs on; only its end is waited for
-    return url_open::kOpened;
+    if (started.error != 0) {
+      NoteFailure(CannotStart(program, started.error));
+      continue;
+    }
+    // The browser runs on; its end is waited for only briefly, to catch one that fails at once.
+    const std::shared_future<std::optional<int>> status = Reap(started.pid);
+    if (status.wait_for(commands.browser_wait) != std::future_status::ready || !status.get() ||
+        EndedWell(*status.get())) {
+      return url_open::kOpened;
+    }
+    NoteFailure(HowItEnded(program, *status.get()));
   }
 
   const Started started = Spawn({commands.fallback, address});
-  if (started.error != 0) return CodeOfSpawnError(started.error);
+  if (started.error != 0) {
+    NoteFailure(CannotStart(commands.fallback, started.error));
+    return CodeOfSpawnError(started.error);
+  }
   const std::shared_future<std::optional<int>> status = Reap(started.pid);
   if (status.wait_for(commands.fallback_wait) != std::future_status::ready) {
     return url_open::kOpened;
   }
   // Reaped by someone else: it started, and its status is lost.
   if (!status.get()) return url_open::kOpened;
-  return CodeOfFallbackStatus(*status.get());
+  const int code = CodeOfFallbackStatus(*status.get());
+  if (!url_open::Opened(code)) NoteFailure(HowItEnded(commands.fallback, *status.get()));
+  return code;
 }
 
 }  // namespace quillon

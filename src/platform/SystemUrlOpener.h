@@ -7,7 +7,8 @@
 // when it hands the address on, so its exit status is waited for, within a bound.
 //
 // Results, in the codes of UrlOpener.h:
-//   a BROWSER command started, xdg-open ended with 0 or still runs after the bound   33, opened
+//   a BROWSER command started and did not fail within its bound, xdg-open ended with 0 or still
+//   runs after its bound                                                             33, opened
 //   xdg-open cannot be started: ENOENT 2, ENOTDIR/ELOOP/ENAMETOOLONG 3, EACCES/EPERM 5, ENOMEM 8,
 //     EAGAIN/E2BIG 0, ENOEXEC 11, ETXTBSY 26, anything else 1 (shown as an unknown error)
 //   xdg-open ended with 2 (no such file or address) 2, with 3 (no tool for it) 31, otherwise 1
@@ -35,6 +36,10 @@ class SystemUrlOpener : public UrlOpener {
     // How long the fallback may take; still running after that, it counts as having opened the
     // address (some set-ups run a browser in the foreground).
     std::chrono::milliseconds fallback_wait{10000};
+    // A browser command that ends within this with a status other than 0 has failed (BROWSER=false,
+    // a launcher that finds no display), and the next one is tried; one still running has opened
+    // the address.
+    std::chrono::milliseconds browser_wait{500};
   };
 
   // The browsers are read from BROWSER at each Open.
@@ -42,6 +47,7 @@ class SystemUrlOpener : public UrlOpener {
   explicit SystemUrlOpener(Commands commands) : commands_(std::move(commands)) {}
 
   int Open(const std::string& address) override;
+  std::string LastFailure() const override;
 
   // The argument vector of one browser command for `address`; empty for a blank command.
   static std::vector<std::string> BrowserArguments(const std::string& command,

@@ -52,6 +52,12 @@ void RequireIpv6Text(const DeviceConfig::IPv6Text& field, const std::string& tex
 
 }  // namespace
 
+std::uint32_t ReachableAddress(const DeviceConfig& config) {
+  const bool in_use = ConfigLevel(config.config_version)
+                          .ListShowsAddressInUse(config.ipv4_mode == ipv4_mode::kDhcp);
+  return in_use ? config.current_address : config.ip_address;
+}
+
 int EffectiveLevel(std::uint16_t config_version) {
   return ConfigLevel(config_version).Effective();
 }

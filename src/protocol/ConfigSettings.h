@@ -54,6 +54,10 @@ struct NetworkSettings {
 int EffectiveLevel(std::uint16_t config_version);
 bool HasFullIpv4Form(int level);  // BOOTP, and mask and gateway under DHCP
 
+// The card's address for the list and the web launch: the address in use (`CurrentAddress`) for
+// the older family under DHCP, else the configured one. (The settings have their own rule.)
+std::uint32_t ReachableAddress(const DeviceConfig& config);
+
 // Turns a block as read into settings.
 NetworkSettings SettingsFromConfig(const DeviceConfig& config);
 

@@ -82,6 +82,12 @@ std::optional<MacAddress> DecodeFactoryBlock(ByteView data) {
   return fields->new_mac;
 }
 
+std::array<Byte, 16> FactoryHardwareField(const DeviceRecord& card) {
+  std::array<Byte, 16> field{};
+  StoreFieldText(field, card.HardwareVersionText(), /*terminated=*/false);
+  return field;
+}
+
 ReplyStatus SetHardwareAddress(Transactions& transactions, const MacAddress& card,
                                const DevicePassword& password, const FactoryBlock& block) {
   return transactions.CommandTransaction(card, exchange::kSetHardwareAddress, password, 0, block);

@@ -20,6 +20,7 @@
 
 #include "base/WireLayout.h"
 #include "protocol/DeviceConfig.h"
+#include "protocol/DeviceRecord.h"
 #include "protocol/MakerAddress.h"
 #include "protocol/Transactions.h"
 
@@ -76,6 +77,11 @@ FactoryBlock MakeFactoryBlock(const MacAddress& new_mac, const std::array<Byte, 
 // The new MAC address as a card reads the block at the start of `data`; nothing when the data are
 // too short or the checksum is wrong.
 std::optional<MacAddress> DecodeFactoryBlock(ByteView data);
+
+// What the card gets back as its hardware version: the text of its record's field up to the
+// text's end (the four-number form as its dotted text), padded with zeros. Whatever follows the
+// text's end in the field, the card never sees again.
+std::array<Byte, 16> FactoryHardwareField(const DeviceRecord& card);
 
 ReplyStatus SetHardwareAddress(Transactions& transactions, const MacAddress& card,
                                const DevicePassword& password, const FactoryBlock& block);

@@ -6,8 +6,9 @@ namespace quillon {
 
 std::string DevicePassword::Problem(std::string_view text) {
   if (text.size() > kMaxLength) {
-    return "a device password has at most " + std::to_string(kMaxLength) +
-           " characters (this one has " + std::to_string(text.size()) + ")";
+    // Counted in bytes, as the header field holds them: an accented letter takes two.
+    return "a device password has at most " + std::to_string(kMaxLength) + " bytes (this one has " +
+           std::to_string(text.size()) + ")";
   }
   if (text.find('\0') != std::string_view::npos) return "a device password cannot contain a NUL";
   return {};

@@ -139,8 +139,14 @@ AdapterList SimulatedSegment::ListAdapters() {
   return list;
 }
 
+void SimulatedSegment::RefuseCapture(bool refuse) {
+  std::lock_guard lock(mutex_);
+  refuse_capture_ = refuse;
+}
+
 OpenedAdapter SimulatedSegment::OpenAdapter(const std::string& driver_name) {
   std::lock_guard lock(mutex_);
+  if (refuse_capture_) return {nullptr, OpenFailure::kPermissionDenied, "Operation not permitted"};
   for (std::size_t i = 0; i < adapters_.size(); ++i) {
     if (adapters_[i].name != driver_name) continue;
     auto port = std::make_unique<Port>(*this, static_cast<int>(i), adapters_[i].host_address);

@@ -32,6 +32,9 @@ class SimulatedSegment : public PacketDriver {
   std::shared_ptr<SimulatedCard> FindCard(const MacAddress& mac) const;
   MacAddress HostAddress(int adapter) const;
 
+  // Makes every later open fail as a program without the right to capture raw frames sees it.
+  void RefuseCapture(bool refuse);
+
   // Puts a raw frame on the wire of an adapter, towards the host, as if a card had sent it.
   void InjectFrame(int adapter, Bytes frame, Millis delay = Millis{0});
 
@@ -79,6 +82,7 @@ class SimulatedSegment : public PacketDriver {
   void Detach(int adapter, Port* port);
 
   mutable std::mutex mutex_;
+  bool refuse_capture_ = false;
   std::vector<VirtualAdapter> adapters_;
   std::vector<AddressQuestion> questions_;
   DelayLine delay_line_;

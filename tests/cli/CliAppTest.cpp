@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -9,7 +11,9 @@
 #include "cli/CliRun.h"
 #include "cli/ProgressView.h"
 #include "cli/TerminalPrompter.h"
+#include "platform/SystemUrlOpener.h"
 #include "sim/DemoFleet.h"
+#include "sim/SimulatedSegment.h"
 #include "support/RecordingOpener.h"
 #include "support/TestImages.h"
 
@@ -60,6 +64,37 @@ TEST(CliAppTest, ShowFindsACardBySerialOrMac) {
   EXPECT_NE(text.out.find("Password          set"), std::string::npos) << text.out;
 }
 
+// A segment of one card that answers discovery and then nothing.
+std::unique_ptr<PacketDriver> SilentCardSegment() {
+  auto segment = std::make_unique<sim::SimulatedSegment>();
+  const int adapter = segment->AddAdapter("sim0", "simulated");
+  sim::CardFaults mute;
+  mute.silent_after_discovery = true;
+  segment->AddCard(adapter, sim::CardBuilder(1358954538).Faults(mute).Build());
+  return segment;
+}
+
+TEST(CliAppTest, ShowOfACardThatDidNotAnswerItsQueriesFails) {
+  const CliRun json =
+      RunCli({"--demo", "show", "1358954538", "--json"}, true, false, nullptr, SilentCardSegment);
+  EXPECT_EQ(json.status, 1);
+  EXPECT_NE(json.err.find("quillon-cli: 1358954538 did not answer."), std::string::npos)
+      << json.err;
+  // What was not read is null, never zeros.
+  const auto card = nlohmann::json::parse(json.out)["cards"][0];
+  for (const char* unknown : {"ipv4", "services", "reported"}) {
+    EXPECT_TRUE(card.at(unknown).is_null()) << unknown;
+  }
+  const CliRun text =
+      RunCli({"--demo", "show", "1358954538"}, true, false, nullptr, SilentCardSegment);
+  EXPECT_EQ(text.status, 1);
+  EXPECT_NE(text.out.find("the card did not answer"), std::string::npos) << text.out;
+  EXPECT_TRUE(nlohmann::json::parse(RunCli({"--demo", "show", "1358954503", "--json"}).out)
+                  .at("cards")[0]
+                  .at("ipv4")
+                  .is_object());
+}
+
 TEST(CliAppTest, UnknownCardIsAnErrorOnStderr) {
   const CliRun run = RunCli({"--demo", "show", "12345"});
   EXPECT_EQ(run.status, 1);
@@ -101,6 +136,23 @@ TEST(CliAppTest, WithoutARealDriverItSaysSo) {
   const CliRun run = RunCli({"list"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("no driver for real network adapters"), std::string::npos);
+}
+
+TEST(CliAppTest, GlobalOptionsMayFollowTheCommand) {
+  const CliRun after = RunCli({"show", "1358954503", "--demo", "--adapter", "sim0", "--json"});
+  ASSERT_EQ(after.status, 0) << after.err;
+  EXPECT_EQ(nlohmann::json::parse(after.out)["cards"][0]["adapter"], "sim0");
+  const CliRun elsewhere = RunCli({"show", "1358954503", "--adapter", "sim1", "--demo"});
+  EXPECT_EQ(elsewhere.status, 1);
+  EXPECT_NE(elsewhere.err.find("no card 1358954503"), std::string::npos) << elsewhere.err;
+}
+
+TEST(CliAppTest, AnUnknownAdapterIsNamedWithTheOnesThatCanBeUsed) {
+  const CliRun run = RunCli({"--demo", "--adapter", "sim9", "list"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "quillon-cli: there is no Ethernet adapter named sim9\n"
+            "quillon-cli: adapters that can be used: sim0, sim1\n");
 }
 
 TEST(CliAppTest, CommandIsRequired) {
@@ -159,6 +211,10 @@ TEST(CliUpgradeTest, QuestionWithoutAnAnswerFailsThatCardInsteadOfWaiting) {
 TEST(CliUpgradeTest, RefusesBadInputBeforeTouchingTheNetwork) {
   const std::string short_image =
       testing::WriteImageFile("cli-short.bin", Bytes(kMinimumImageSize - 1, 0));
+  // Sparse: one byte more than 65536 blocks, without writing them.
+  const std::string huge_image = testing::WriteImageFile("cli-huge.bin", Bytes(1, 0));
+  std::filesystem::resize_file(huge_image, kMaximumImageSize + 1);
+  const std::string directory = std::filesystem::temp_directory_path().string();
   struct Case {
     std::vector<const char*> args;
     const char* err_mentions;
@@ -166,9 +222,12 @@ TEST(CliUpgradeTest, RefusesBadInputBeforeTouchingTheNetwork) {
   const Case cases[] = {
       {{"--demo", "upgrade", short_image.c_str(), "--all"}, "at least 65512"},
       {{"--demo", "upgrade", "/nonexistent.bin", "--all"}, "cannot open"},
+      {{"--demo", "upgrade", directory.c_str(), "--all"}, "is not a regular file"},
+      {{"--demo", "upgrade", "/dev/zero", "--all"}, "/dev/zero is not a regular file"},
+      {{"--demo", "upgrade", huge_image.c_str(), "--all"}, "at most 65536 blocks"},
       {{"--demo", "upgrade", short_image.c_str()}, "--all"},
       {{"--demo", "upgrade", short_image.c_str(), "--all", "--password", "sixteen-chars-xx"},
-       "at most 15 characters"},
+       "at most 15 bytes"},
   };
   for (const Case& c : cases) {
     const CliRun run = RunCli(c.args, /*with_demo=*/false);  // a search would fail loudly
@@ -287,7 +346,17 @@ TEST(CliSetTest, Ipv6AndLevelRules) {
 
   const CliRun low = RunCli({"--demo", "set", "1358954508", "--telnet", "2300"});
   EXPECT_EQ(low.status, 1);
-  EXPECT_NE(low.err.find("no Telnet setting at its configuration level 30"), std::string::npos);
+  EXPECT_NE(low.err.find("quillon-cli: 1358954508: this card has no Telnet setting at its "
+                         "configuration level 30\n"),
+            std::string::npos)
+      << low.err;
+  // The level the card reports, as list and show name it, and what it means.
+  const CliRun older = RunCli({"--demo", "set", "1358954499", "--http", "8080"});
+  EXPECT_EQ(older.status, 1);
+  EXPECT_NE(older.err.find("quillon-cli: 1358954499: this card has no HTTP setting at its "
+                           "configuration level 800, of the older family"),
+            std::string::npos)
+      << older.err;
 
   const CliRun same = RunCli({"--demo", "set", "1358954538", "--http", "80"});
   EXPECT_EQ(same.status, 0) << same.err;
@@ -297,11 +366,12 @@ TEST(CliSetTest, Ipv6AndLevelRules) {
 TEST(CliSetTest, APasswordProtectedCardNeedsItsPassword) {
   const CliRun without = RunCli({"--demo", "set", "1358954584", "--ssh", "2222"});
   EXPECT_EQ(without.status, 1);
-  EXPECT_NE(without.err.find("the card asks for a password; give it with --password"),
-            std::string::npos)
+  EXPECT_NE(
+      without.err.find("quillon-cli: 1358954584 asks for a password; give it with --password"),
+      std::string::npos)
       << without.err;
   const CliRun wrong = RunCli({"--demo", "set", "1358954584", "--ssh", "2222", "--password", "x"});
-  EXPECT_NE(wrong.err.find("Incorrect Password."), std::string::npos) << wrong.err;
+  EXPECT_NE(wrong.err.find("1358954584: Incorrect Password."), std::string::npos) << wrong.err;
   const CliRun right =
       RunCli({"--demo", "set", "1358954584", "--ssh", "2222", "--password", "demo"});
   EXPECT_EQ(right.status, 0) << right.err;
@@ -334,7 +404,7 @@ TEST(CliPasswdTest, BadNewPasswordsAreRefusedBeforeAnySearch) {
   const Case cases[] = {
       {{"--new-password-file", "/nonexistent"}, "cannot read a password from /nonexistent"},
       {{"--new-password-file", empty.c_str()}, "is empty"},
-      {{"--new-password-file", long_one.c_str()}, "could not be longer than 15 characters"},
+      {{"--new-password-file", long_one.c_str()}, "could not be longer than 15 bytes"},
       {{"--new-password-file", spaced.c_str()}, "could not have space"},
       {{}, "give the new password with --new-password-file, or --remove"},
       {{"--remove", "--password-file", "/nonexistent"}, "cannot read a password"},
@@ -349,6 +419,16 @@ TEST(CliPasswdTest, BadNewPasswordsAreRefusedBeforeAnySearch) {
   }
 }
 
+// Each line about a card starts with its serial number, the cards' own texts after it.
+TEST(CliCardLinesTest, MessagesAboutACardStartWithItsSerialNumber) {
+  const CliRun wrong =
+      RunCli({"--demo", "passwd", "1358954584", "--remove", "--password", "wrong"});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.err, "quillon-cli: 1358954584: Incorrect Password.\n");
+  const CliRun unasked = RunCli({"--demo", "passwd", "1358954584", "--remove"});
+  EXPECT_EQ(unasked.err, "quillon-cli: 1358954584 asks for a password; give it with --password\n");
+}
+
 TEST(CliAssignSerialTest, AsksParsesStrictlyAndVerifiesTheNewAddress) {
   const CliRun asked = RunCli({"--demo", "assign-serial", "1358954538", "1358954999"});
   EXPECT_EQ(asked.status, 1);
@@ -358,6 +438,14 @@ TEST(CliAssignSerialTest, AsksParsesStrictlyAndVerifiesTheNewAddress) {
   const CliRun done = RunCli({"--demo", "assign-serial", "1358954538", "1358954999", "--yes"});
   EXPECT_EQ(done.status, 0) << done.err;
   EXPECT_EQ(done.out, "1358954538: now 1358954999 (02-4B-51-00-01-F7), verified\n");
+  // 1358954503 is another demo card's number: the two would share 02-4B-51-00-00-07.
+  const CliRun taken = RunCli({"--demo", "assign-serial", "1358954538", "1358954503", "--yes"});
+  EXPECT_EQ(taken.status, 1);
+  EXPECT_EQ(taken.out, "");
+  EXPECT_NE(taken.err.find("quillon-cli: 1358954538: card 1358954503 (02-4B-51-00-00-07) already "
+                           "has this serial number"),
+            std::string::npos)
+      << taken.err;
   for (const char* bad : {"12x", "-1", "4294967296", " 7"}) {
     const CliRun run = RunCli({"--demo", "assign-serial", "1358954538", bad}, false);
     EXPECT_NE(run.status, 0) << bad;
@@ -469,8 +557,23 @@ TEST(CliOpenTest, AnOpenerFailureIsExplainedOnOneLine) {
   auto opener = std::make_shared<RecordingOpener>(url_open::kNoAssociation);
   const CliRun run = RunCli({"--demo", "open", "1358954538"}, true, false, opener);
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("quillon-cli: cannot open http://192.168.1.21:80/: There is no "
-                         "application associated with the given filename extension.\n"),
+  EXPECT_NE(run.err.find("quillon-cli: 1358954538: cannot open http://192.168.1.21:80/: There is "
+                         "no application associated with the given filename extension.\n"),
+            std::string::npos)
+      << run.err;
+}
+
+// BROWSER=/bin/false and no xdg-open: a failure, saying which programs failed and how.
+TEST(CliOpenTest, AFailingBrowserIsAFailureNamingTheProgram) {
+  SystemUrlOpener::Commands commands;
+  commands.browsers = "/bin/false";
+  commands.fallback = "/nonexistent/xdg-open";
+  const CliRun run = RunCli({"--demo", "open", "1358954538"}, true, false,
+                            std::make_shared<SystemUrlOpener>(commands));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("quillon-cli: 1358954538: cannot open http://192.168.1.21:80/: BROWSER "
+                         "command /bin/false ended with status 1; /nonexistent/xdg-open cannot be "
+                         "started: No such file or directory\n"),
             std::string::npos)
       << run.err;
 }

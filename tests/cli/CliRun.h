@@ -1,6 +1,7 @@
 // Runs quillon-cli in-process, on the demo segment, and keeps what it printed.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -25,14 +26,19 @@ inline Timing DemoTiming() {
   return timing;
 }
 
+using DriverFactory = std::function<std::unique_ptr<PacketDriver>()>;
+
+// `segment`, when given, stands for the demo segment.
 inline CliRun RunCli(std::vector<const char*> args, bool with_demo = true, bool terminal = false,
-                     std::shared_ptr<UrlOpener> opener = nullptr) {
+                     std::shared_ptr<UrlOpener> opener = nullptr, DriverFactory segment = nullptr) {
   std::ostringstream out;
   std::ostringstream err;
   cli::CliEnvironment env{.out = out,
                           .err = err,
                           .timing = DemoTiming(),
-                          .make_demo_driver = with_demo ? cli::MakeDemoDriver : nullptr,
+                          .make_demo_driver = segment     ? segment
+                                              : with_demo ? cli::MakeDemoDriver
+                                                          : nullptr,
                           .make_system_driver = [] { return std::unique_ptr<PacketDriver>(); },
                           .show_progress = terminal,
                           .in = nullptr,

@@ -347,8 +347,8 @@ TEST_F(WireTest, CommandLineChangesSettingsPasswordAndSerialNumber) {
 
   EXPECT_EQ(RunCli("set 1358954500 --static 10.2.0.5").first, 1)
       << "the other card answers ARP for 10.2.0.5: the conflict question, unanswered";
-  const auto [set_status, set_output] =
-      RunCli("set 1358954500 --static 10.2.0.44 --mask 255.255.0.0 --ssh 2222 --json");
+  const auto [set_status, set_output] = RunCli(
+      "set 1358954500 --static 10.2.0.44 --mask 255.255.0.0 --gateway 10.2.0.1 --ssh 2222 --json");
   ASSERT_EQ(set_status, 0) << set_output;
   EXPECT_EQ(nlohmann::json::parse(set_output)["cards"][0]["status"], "changed");
   const auto after =
@@ -356,7 +356,7 @@ TEST_F(WireTest, CommandLineChangesSettingsPasswordAndSerialNumber) {
   EXPECT_EQ(after["ipv4"]["address"], "10.2.0.44");
   EXPECT_EQ(after["ipv4"]["mask"], "255.255.0.0");
   EXPECT_EQ(after["services"]["ssh"], 2222);
-  EXPECT_EQ(after["ipv4"]["gateway"], before["ipv4"]["gateway"]);
+  EXPECT_EQ(after["ipv4"]["gateway"], "10.2.0.1");
   EXPECT_EQ(after["services"]["http"], before["services"]["http"]);
   EXPECT_EQ(after["services"]["telnet"], before["services"]["telnet"]);
 
@@ -439,7 +439,7 @@ TEST_F(WireTest, CommandLinePlansAndAppliesAStateFileToCardsOnBothAdapters) {
   ASSERT_EQ(apply_status, 0) << applied;
   EXPECT_EQ(nlohmann::json::parse(applied)["summary"]["changed"], 3);
   const auto shown = nlohmann::json::parse(RunCli("show 1358954499 --json").second);
-  EXPECT_EQ(shown["services"]["ssh"]["port"], 2222);
+  EXPECT_EQ(shown["cards"][0]["services"]["ssh"], 2222);
 
   const auto [again_status, again] =
       RunCli("apply " + state + " --yes --json --journal " + journal);
@@ -452,7 +452,7 @@ TEST_F(WireTest, CommandLinePlansAndAppliesAStateFileToCardsOnBothAdapters) {
   const auto [conflict_status, conflict] = RunCli("plan " + state + " --json");
   EXPECT_EQ(conflict_status, 1);
   EXPECT_EQ(nlohmann::json::parse(conflict)["cards"][0]["error"],
-            "IP address: 10.1.0.2 already exists on the LAN");
+            "1358954497: IP address: 10.1.0.2 already exists on the LAN");
 }
 
 }  // namespace

@@ -28,7 +28,13 @@ TEST(PasswordEntriesCheckTest, FirstRuleThatFailsGivesItsText) {
       {{true, "a b", "a b"}, kSpaceOrEmpty},
       {{true, "fifteen-chars15", "fifteen-chars15"}, nullptr},
       {{true, "sixteen-chars-16", "sixteen-chars-16"},
-       "Password could not be longer than 15 characters."},
+       "Password could not be longer than 15 bytes (this one has 16)."},
+      {{true, "a\tb", "a\tb"}, kSpaceOrEmpty},
+      {{true, "ab\n", "ab\n"}, kSpaceOrEmpty},
+      // Nine accented letters: 18 bytes on the wire.
+      {{true, "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
+        "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"},
+       "Password could not be longer than 15 bytes (this one has 18)."},
   };
   for (const Case& c : cases) {
     const CheckResult result = PasswordEntriesCheck(c.entries);
@@ -326,6 +332,88 @@ TEST(SheetChecksTest, ConflictQuestionOnlyForAChangedStaticAddress) {
   EXPECT_FALSE(AddressConflictAsked(e));
   EXPECT_EQ(AddressConflictQuestion(Ip(10, 0, 0, 6)),
             "IP address: 10.0.0.6 already exists on the LAN. Are you sure you want to continue?");
+}
+
+struct StrandingCase {
+  const char* name;
+  std::uint32_t address;
+  std::uint32_t mask;
+  std::uint32_t gateway;
+  const char* ipv6;     // a manual IPv6 address, or nullptr
+  const char* message;  // nullptr: accepted
+};
+
+class StrandingTest : public ::testing::TestWithParam<StrandingCase> {};
+
+// After the sheet's own checks: addresses that would leave the card out of reach.
+TEST_P(StrandingTest, RefusesAddressesThatStrandTheCard) {
+  const StrandingCase& c = GetParam();
+  SheetEntries e;
+  e.settings = PortsAt(33);
+  e.settings.has_ipv6 = c.ipv6 != nullptr;
+  e.settings.address = c.address;
+  e.settings.mask = c.mask;
+  e.settings.gateway = c.gateway;
+  if (c.ipv6) e.ipv6 = Ipv6Entries{kIpv6ManualMethod, c.ipv6, "64", ""};
+  const CheckResult result = SheetChecksAfterConflict(e);
+  if (!c.message) {
+    EXPECT_FALSE(result) << result->message;
+    return;
+  }
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->message, c.message);
+  e.settings.ipv4_mode = ipv4_mode::kDhcp;
+  e.ipv6.reset();
+  EXPECT_FALSE(SheetChecksAfterConflict(e)) << "only a static address is the card's to keep";
+}
+
+const std::uint32_t kM24 = 0xFFFFFF00;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StrandingTest,
+    ::testing::Values(
+        StrandingCase{"Usable", Ip(10, 0, 0, 5), kM24, Ip(10, 0, 0, 1), "[2001:db8::5]", nullptr},
+        StrandingCase{"Loopback", Ip(127, 0, 0, 1), kM24, Ip(127, 0, 0, 2), nullptr,
+                      "The card could not be reached at 127.0.0.1: it is a loopback address."},
+        StrandingCase{"Multicast", Ip(224, 0, 0, 1), kM24, Ip(224, 0, 0, 2), nullptr,
+                      "The card could not be reached at 224.0.0.1: it is a multicast address."},
+        StrandingCase{"Broadcast", 0xFFFFFFFF, kM24, Ip(10, 0, 0, 1), nullptr,
+                      "The card could not be reached at 255.255.255.255: it is the broadcast "
+                      "address."},
+        StrandingCase{"Reserved", Ip(240, 0, 0, 1), kM24, Ip(10, 0, 0, 1), nullptr,
+                      "The card could not be reached at 240.0.0.1: it is a reserved address."},
+        StrandingCase{"SubnetsNetwork", Ip(10, 0, 0, 0), kM24, Ip(10, 0, 0, 1), nullptr,
+                      "The card could not be reached at 10.0.0.0: it is the network address of "
+                      "its subnet."},
+        StrandingCase{"SubnetsBroadcast", Ip(10, 0, 0, 255), kM24, Ip(10, 0, 0, 1), nullptr,
+                      "The card could not be reached at 10.0.0.255: it is the broadcast address "
+                      "of its subnet."},
+        StrandingCase{"PointToPointHasNoNetworkAddress", Ip(10, 0, 0, 4), 0xFFFFFFFE,
+                      Ip(10, 0, 0, 5), nullptr, nullptr},
+        StrandingCase{"GatewayIsTheCard", Ip(10, 0, 0, 5), kM24, Ip(10, 0, 0, 5), nullptr,
+                      "The gateway cannot be the card's own address 10.0.0.5."},
+        StrandingCase{"Ipv6Unspecified", Ip(10, 0, 0, 5), kM24, Ip(10, 0, 0, 1), "[::]",
+                      "The card could not be reached at [::]: it is the unspecified address."},
+        StrandingCase{"Ipv6Multicast", Ip(10, 0, 0, 5), kM24, Ip(10, 0, 0, 1), "[ff02::1]",
+                      "The card could not be reached at [ff02::1]: it is a multicast address."}),
+    [](const ::testing::TestParamInfo<StrandingCase>& tested) {
+      return std::string(tested.param.name);
+    });
+
+TEST(SheetChecksTest, AGatewayOutsideTheSubnetIsAskedAbout) {
+  SheetEntries e;
+  e.settings = PortsAt(33);
+  e.settings.address = Ip(10, 0, 0, 5);
+  e.settings.mask = 0xFFFFFF00;
+  e.settings.gateway = Ip(10, 0, 0, 1);
+  EXPECT_FALSE(GatewayOutsideSubnetQuestion(e));
+  e.settings.gateway = Ip(192, 168, 2, 1);
+  EXPECT_FALSE(SheetChecksAfterConflict(e)) << "not refused";
+  EXPECT_EQ(GatewayOutsideSubnetQuestion(e),
+            "The gateway 192.168.2.1 lies outside the card's subnet 10.0.0.0/24. Are you sure you "
+            "want to continue?");
+  e.settings.ipv4_mode = ipv4_mode::kDhcp;
+  EXPECT_FALSE(GatewayOutsideSubnetQuestion(e));
 }
 
 TEST(LenientSerialNumberTest, LeadingDigitsAfterWhiteSpaceSaturating) {

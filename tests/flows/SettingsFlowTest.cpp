@@ -335,8 +335,32 @@ TEST_F(SettingsFlowTest, StandaloneCommandsEndOnTheirStatusRules) {
   mute.silent_after_discovery = true;
   const auto silent = AddCard(CardBuilder(kSerial + 2).Faults(mute));
   EXPECT_FALSE(Ipv4SettingsFlow(*session, prompter, silent->Record()).Begin());
-  EXPECT_FALSE(SerialNumberFlow(*session, prompter, silent->Record()).Begin());
+  SerialNumberFlow serial(*session, prompter, silent->Record());
+  EXPECT_FALSE(serial.Begin());
+  EXPECT_TRUE(serial.NoReply());
+  SetPasswordFlow password(*session, prompter, silent->Record());
+  EXPECT_FALSE(password.Begin());
+  EXPECT_TRUE(password.NoReply());
   EXPECT_TRUE(prompter.Asked().empty()) << "no answer ends them silently";
+}
+
+TEST_F(SettingsFlowTest, SerialNumberOfAnotherCardIsRefusedBeforeAnyFrame) {
+  const auto card = AddCard(CardBuilder(kSerial + 1));
+  const auto other = AddCard(CardBuilder(kSerial + 2));
+  std::vector<FoundDevice> found(2);
+  found[0].record = card->Record();
+  found[1].record = other->Record();
+  SerialNumberFlow flow(*session, prompter, card->Record());
+  EXPECT_FALSE(flow.NumberFree(kSerial + 2, found));
+  EXPECT_EQ(prompter.Asked(),
+            std::vector<std::string>{"message " + DeviceKey(card->Record().mac) + ": card " +
+                                     DeviceKey(other->Record().mac) + " (" +
+                                     other->Record().mac.ToString() +
+                                     ") already has this serial number; two cards would share "
+                                     "one MAC address"});
+  EXPECT_TRUE(flow.NumberFree(kSerial + 3, found));
+  EXPECT_TRUE(flow.NumberFree(kSerial + 1, found)) << "its own number is no other card's";
+  EXPECT_TRUE(Sent(code::kSetHardwareAddress).empty());
 }
 
 TEST_F(SettingsFlowTest, SetPasswordAloneChecksTwiceAndSendsThePagesText) {

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <system_error>
 #include <thread>
 
@@ -42,6 +43,16 @@ class RecordingView : public UpgradeView {
     std::lock_guard lock(mutex_);
     results_ = results;
   }
+  void SetCardProgress(const std::string& key, int percent) override {
+    std::lock_guard lock(mutex_);
+    card_progress_[key] = percent;
+  }
+  // The card's bar as last drawn; -1 when it never was.
+  int CardProgress(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    const auto found = card_progress_.find(key);
+    return found == card_progress_.end() ? -1 : found->second;
+  }
 
   std::vector<std::string> Events() const {
     std::lock_guard lock(mutex_);
@@ -76,6 +87,7 @@ class RecordingView : public UpgradeView {
   std::vector<std::string> events_;
   std::vector<int> progress_;
   std::vector<std::pair<std::string, bool>> results_;
+  std::map<std::string, int> card_progress_;
 };
 
 // Waits, a bounded time, for something another thread does.
@@ -275,6 +287,29 @@ TEST_F(UpgradeTest, RefusedBlockAsksAbortRetryIgnore) {
   }
 }
 
+// Silence after discovery is not a card that wants a password: nobody is asked for one.
+TEST_F(UpgradeTest, ACardSilentAfterDiscoveryDidNotAnswer) {
+  CardFaults mute;
+  mute.silent_after_discovery = true;
+  auto card = Add(Card(kSerial + 1).Faults(mute));
+  EXPECT_EQ(Upgrade({card}, MakeImage({})).failures, 1);
+  EXPECT_EQ(prompter.Asked(),
+            std::vector<std::string>{"message " + DeviceKey(card->Mac()) + " did not answer."});
+}
+
+// Where the cards' questions meet in one place, each names its card by serial number.
+TEST_F(UpgradeTest, NamedCardsQuestionsStartWithTheSerialNumber) {
+  auto card = Add(Card(kSerial + 1).Password("secret"));
+  prompter.passwords = {std::string("wrong")};
+  UpgradeRun::Options options;
+  options.name_cards = true;
+  EXPECT_EQ(Upgrade({card}, MakeImage({}), options).failures, 1);
+  const std::string key = DeviceKey(card->Mac());
+  EXPECT_EQ(prompter.Asked(),
+            (std::vector<std::string>{"password " + key + " []",
+                                      "message " + key + ": Incorrect Password."}));
+}
+
 TEST_F(UpgradeTest, PasswordIsAskedWithTheCardsAddressAndRemembered) {
   auto card = Add(Card(kSerial + 1).Password("secret"));
   prompter.passwords = {std::string(16, 'x'), std::string("wrong"), std::string("secret")};
@@ -287,7 +322,7 @@ TEST_F(UpgradeTest, PasswordIsAskedWithTheCardsAddressAndRemembered) {
   const auto asked = prompter.Asked();
   ASSERT_GE(asked.size(), 3u);
   EXPECT_EQ(asked[0], "password MAC:" + card->Mac().ToString() + " []");
-  EXPECT_NE(asked[1].find("at most 15 characters"), std::string::npos);
+  EXPECT_NE(asked[1].find("at most 15 bytes"), std::string::npos);
   EXPECT_EQ(asked.back(), std::string("message ") + upgrade_text::kIncorrectPassword);
 
   // The next run asks again; the accepted password is kept with the card.
@@ -355,6 +390,9 @@ TEST_F(UpgradeTest, ProgressBarDividesInTheOriginalOrder) {
   ASSERT_FALSE(progress.empty());
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   EXPECT_EQ(progress.back(), 100) << "a failed card counts as fully sent";
+  EXPECT_EQ(view.CardProgress(DeviceKey(ok->Mac())), 100);
+  EXPECT_LT(view.CardProgress(DeviceKey(refused->Mac())), 100)
+      << "but its own bar shows what it took: nothing";
 }
 
 TEST_F(UpgradeTest, ResultsAreInTextOrderAndTheSummaryCountsWorkers) {

@@ -169,6 +169,40 @@ TEST_F(WebLaunchTest, ACardThatDoesNotAnswerTheReadIsPassedOver) {
   EXPECT_EQ(opener.addresses, std::vector<std::string>{"http://192.168.1.22:80/"});
 }
 
+struct AddressCase {
+  const char* name;
+  std::uint16_t level;
+  std::uint8_t mode;
+  const char* expected;
+};
+
+class WebAddressRule : public ::testing::TestWithParam<AddressCase> {};
+
+// The launch opens the address the list shows: the one in use for the older family under DHCP.
+TEST_P(WebAddressRule, OpensTheAddressTheListShows) {
+  DeviceConfig config;
+  config.config_version = GetParam().level;
+  config.ipv4_mode = GetParam().mode;
+  config.ip_address = 0xC0A80115;       // 192.168.1.21, configured
+  config.current_address = 0x0A000263;  // 10.0.2.99, leased
+  config.http_port = 80;
+  const auto addresses = WebAddressesOf(config, {GetParam().level, "", "", ""});
+  ASSERT_TRUE(addresses.has_value());
+  EXPECT_EQ(addresses->ipv4, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, WebAddressRule,
+    ::testing::Values(
+        AddressCase{"OlderFamilyUnderDhcp", 800, ipv4_mode::kDhcp, "http://10.0.2.99:80/"},
+        AddressCase{"OlderFamilyStatic", 800, ipv4_mode::kStatic, "http://192.168.1.21:80/"},
+        AddressCase{"Level751UnderDhcp", 751, ipv4_mode::kDhcp, "http://10.0.2.99:80/"},
+        AddressCase{"Level750UnderDhcp", 750, ipv4_mode::kDhcp, "http://192.168.1.21:80/"},
+        AddressCase{"Level30UnderDhcp", 30, ipv4_mode::kDhcp, "http://192.168.1.21:80/"}),
+    [](const ::testing::TestParamInfo<AddressCase>& tested) {
+      return std::string(tested.param.name);
+    });
+
 TEST_F(WebLaunchTest, OpenedAddressesArePacedByTheLaunchPause) {
   const LaunchReport report =
       WebLaunch(*session, opener).Run({Add(kSerial, kPlain), Add(kSerial + 1, kPlain)});

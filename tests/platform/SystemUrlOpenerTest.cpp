@@ -116,6 +116,24 @@ TEST_F(SystemUrlOpenerTest, BrowserRunsOnDetachedAndIsReapedWhenItEnds) {
   EXPECT_FALSE(fs::exists(dir / "gave-up"));
 }
 
+// A browser command that fails at once (BROWSER=false) has not opened anything: the next is
+// tried, and the failure says which programs failed and how.
+TEST_F(SystemUrlOpenerTest, ABrowserThatFailsAtOnceIsAFailure) {
+  const std::string failing = Script("failing", 1);
+  commands.browsers = failing + ":" + (dir / "missing").string();
+  SystemUrlOpener opener(commands);
+  EXPECT_EQ(opener.Open(kAddress), url_open::kFileNotFound);
+  EXPECT_EQ(opener.LastFailure(),
+            "BROWSER command " + failing + " ended with status 1; BROWSER command " +
+                (dir / "missing").string() + " cannot be started: No such file or directory; " +
+                commands.fallback + " cannot be started: No such file or directory");
+  commands.browsers = failing + ":" + Script("working", 0);
+  SystemUrlOpener next(commands);
+  EXPECT_EQ(next.Open(kAddress), url_open::kOpened);
+  EXPECT_EQ(next.LastFailure(), "BROWSER command " + failing + " ended with status 1")
+      << "kept for the curious, though the address opened";
+}
+
 TEST_F(SystemUrlOpenerTest, XdgOpenWhenNoBrowserStarts) {
   commands.browsers = (dir / "missing").string();
   commands.fallback = Script("xdg-open", 0);

@@ -123,6 +123,38 @@ TEST(FactoryBlockTest, HardwareTextOfSixteenCharactersHasNoTerminator) {
   EXPECT_TRUE(IsSealed(block));
 }
 
+struct HardwareFieldCase {
+  const char* name;
+  std::array<Byte, 16> field;  // as the card's record holds it
+  std::string sent;            // the text that goes back, zeros after it
+};
+
+class FactoryHardwareFieldTest : public ::testing::TestWithParam<HardwareFieldCase> {};
+
+TEST_P(FactoryHardwareFieldTest, SendsTheTextUpToItsEndPaddedWithZeros) {
+  DeviceRecord card;
+  card.hardware_version = GetParam().field;
+  const std::string& sent = GetParam().sent;
+  std::array<Byte, 16> expected{};
+  std::copy(sent.begin(), sent.end(), expected.begin());
+  EXPECT_EQ(FactoryHardwareField(card), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, FactoryHardwareFieldTest,
+    ::testing::Values(HardwareFieldCase{"BytesAfterTheTextsEnd",
+                                        {'Q', 'N', '-', '9', '1', '0', '0', 0, 'x', 'y', 'z', 0xFF,
+                                         1, 2, 3, 4},
+                                        "QN-9100"},
+                      HardwareFieldCase{"FourNumbers", {1, 2, 3, 4, 9, 9, 9}, "1.2.3.4"},
+                      HardwareFieldCase{"SixteenCharacters",
+                                        {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L',
+                                         'M', 'N', 'O', 'P'},
+                                        "ABCDEFGHIJKLMNOP"}),
+    [](const ::testing::TestParamInfo<HardwareFieldCase>& tested) {
+      return std::string(tested.param.name);
+    });
+
 TEST(FactoryBlockTest, SerialNumbersBecomeTheLowerFourBytes) {
   struct Case {
     std::uint32_t number;

@@ -55,12 +55,30 @@ TEST(FleetFileTest, SaysWhatIsWrongAndKeepsNoCards) {
       {R"({"cards": [{"serial": 1, "ipv4": {"address": "10.0.0.300"}}]})", "10.0.0.300"},
       {R"({"cards": [{"mac": "00-11-22-33-44-55"}]})", "02-4B"},
       {R"({"cards": [{"serial": 1, "faults": {"decoy": "loud"}}]})", "loud"},
-      {R"({"cards": [)", "card 0"},
+      {R"({"cards": [)", "not JSON"},
+      {R"({"cards": [{"serial": 1, "faults": {"dropRate": 1.5}}]})",
+       "card 0 (serial 1): \"faults.dropRate\" is 1.5; it must lie from 0 to 1"},
+      {R"({"cards": [{"serial": 1, "ports": {"http": 70000}}]})",
+       "card 0 (serial 1): \"ports.http\" is 70000; it must lie from 0 to 65535"},
+      {R"({"cards": [{"serial": 1, "password": "sixteen-chars-16"}]})",
+       "\"password\" has 16 bytes"},
+      {R"({"cards": [{"serial": 1, "dropRate": 0.5}]})",
+       "card 0 (serial 1): unknown key \"dropRate\" in the card; it belongs in \"faults\""},
+      {R"({"cards": [{"serial": 1, "faults": {"delay": 5}}]})",
+       "unknown key \"delay\" in \"faults\""},
+      {R"({"cards": [{"serial": 7}, {"serial": 5, "count": 3}]})",
+       "card 1 (serial 5): serial 7 is card 0's already"},
+      {R"({"cards": [{"serial": 4294967294, "count": 3}]})",
+       "\"count\" 3 runs past the last serial number"},
+      {R"({"cards": [{"serial": "one"}]})", "card 0: \"serial\" must be a whole number"},
+      {R"({"cards": [{"serial": 1, "faults": {"busy": 1}}]})",
+       "\"faults.busy\" must be true or false"},
   };
   for (const Case& c : cases) {
     const sim::FleetFile fleet = Read(c.json);
     EXPECT_TRUE(fleet.cards.empty()) << c.json;
     EXPECT_NE(fleet.error.find(c.mentions), std::string::npos) << fleet.error;
+    EXPECT_EQ(fleet.error.find("[json.exception"), std::string::npos) << "no library text";
   }
 }
 

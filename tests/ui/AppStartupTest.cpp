@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 
+#include "app/ProgramInfo.h"
 #include "app/SingleInstanceLock.h"
 #include "app/StartupNotice.h"
 #include "sim/SimulatedSegment.h"
@@ -18,6 +19,16 @@ TEST(SingleInstanceLock, SecondCopyIsRefusedUntilTheFirstEnds) {
   EXPECT_TRUE(std::filesystem::exists(path / SingleInstanceLock::kName));
   first.reset();
   EXPECT_TRUE(SingleInstanceLock(path).Acquired());
+}
+
+// The demo running does not keep the real program from starting, nor the other way round.
+TEST(SingleInstanceLock, EachProgramHasItsOwn) {
+  QTemporaryDir directory;
+  const std::filesystem::path path = directory.path().toStdString();
+  const SingleInstanceLock demo(path, std::string(kDemoProgram.lock_name));
+  ASSERT_TRUE(demo.Acquired());
+  EXPECT_TRUE(SingleInstanceLock(path, std::string(kQuillonProgram.lock_name)).Acquired());
+  EXPECT_FALSE(SingleInstanceLock(path, std::string(kDemoProgram.lock_name)).Acquired());
 }
 
 TEST(SingleInstanceLock, UnusableDirectoryMeansNoRun) {

@@ -97,6 +97,16 @@ TEST_F(KestrelDlgTest, FirstSearchListsEveryAdapterBySerialAndSelectsTheFirstRow
   EXPECT_EQ(RefreshTimer()->intervalAsDuration(), timing.refresh_interval);
 }
 
+// Without the right to capture, the list is not an empty segment: the box says what is wrong.
+TEST_F(KestrelDlgTest, NoCaptureRightsIsNotNoDeviceFound) {
+  AddCard(sim::CardBuilder(kSerial + 1));
+  segment.RefuseCapture(true);
+  OpenAndSearch();
+  EXPECT_EQ(list()->RowCount(), 0);
+  EXPECT_EQ(InfoBox(), QStringLiteral("No adapter could be searched: raw frames cannot be captured "
+                                      "on sim0, sim1."));
+}
+
 TEST_F(KestrelDlgTest, NoCardsMeansNoDeviceFoundAndAnEmptyCount) {
   OpenAndSearch();
   EXPECT_EQ(list()->RowCount(), 0);

@@ -57,5 +57,13 @@ TEST(MainLayout, ColumnsFillTheListBesideTheScrollBar) {
   EXPECT_EQ(main_layout::Columns(110, 16, /*high_dpi=*/true).mac, 122);
 }
 
+// Larger fonts widen the serial column at the IPv4 column's expense; the list keeps its width.
+TEST(MainLayout, TheSerialColumnFitsItsHeaderAndTenDigits) {
+  EXPECT_EQ(main_layout::Columns(110, 16, false, 80).serial, 92) << "never narrower than usual";
+  const main_layout::ColumnWidths wide = main_layout::Columns(110, 16, false, 104);
+  EXPECT_EQ(wide.serial, 104);
+  EXPECT_EQ(wide.serial + wide.mac + wide.ipv4, 92 + 319 - 16);
+}
+
 }  // namespace
 }  // namespace quillon

@@ -461,6 +461,8 @@ TEST_P(DemoFleetSheetTest, EveryDemoCardTakesANewStaticAddress) {
   Settings([&](CfgSheet& sheet) {
     Click(sheet, "staticRadio");
     Child<IpAddressEdit>(sheet, "addressEdit")->SetValue(address);
+    // A gateway in the new subnet, so that no card is asked about one outside it.
+    Child<IpAddressEdit>(sheet, "gatewayEdit")->SetValue(Ip(172, 16, 0, 1));
     Click(sheet, "okButton");
   });
   ASSERT_TRUE(shown);

@@ -106,6 +106,21 @@ TEST_F(IpV4PageTest, ControlsAndTheirTexts) {
   EXPECT_EQ(Child<IpAddressEdit>(page, "gatewayEdit")->Text(), QStringLiteral("10.0.0.1"));
 }
 
+// A card's all-ones mask and gateway are shown as read and kept, so that OK refuses them instead
+// of writing 255.255.255.0 and 0.0.0.0 behind the person's back.
+TEST_F(IpV4PageTest, AllOnesMaskAndGatewayAreShownAsRead) {
+  Ipv4Entries card = Static(32);
+  card.mask = 0xFFFFFFFF;
+  card.gateway = 0xFFFFFFFF;
+  page.Open(card, false);
+  EXPECT_EQ(Child<IpAddressEdit>(page, "maskEdit")->Text(), QStringLiteral("255.255.255.255"));
+  EXPECT_EQ(Child<IpAddressEdit>(page, "gatewayEdit")->Text(), QStringLiteral("255.255.255.255"));
+  EXPECT_EQ(page.Entries().mask, 0xFFFFFFFFu);
+  EXPECT_EQ(page.Entries().gateway, 0xFFFFFFFFu);
+  ASSERT_TRUE(page.LeaveCheck());
+  EXPECT_EQ(page.LeaveCheck()->message, "Invalid Input Subnet Mask 0.0.0.0 or 255.255.255.255");
+}
+
 TEST_F(IpV4PageTest, BootpCardWithoutVariantKCannotGoBackToBootp) {
   Ipv4Entries bootp = Static(32);
   bootp.mode = ipv4_mode::kBootp;

@@ -118,13 +118,19 @@ std::unique_ptr<AddressProbe> PcapDriver::OpenAddressProbe(const std::string& dr
 }
 
 std::string PcapDriver::PrivilegeProblem() {
-  const Enumeration found = EnumerateEthernet();
-  if (found.adapters.empty()) return {};
-  const std::string& name = found.adapters.front().info.driver_name;
-  const PcapCapture::Opened probe = PcapCapture::Open(name, {});
-  if (probe.failure != OpenFailure::kPermissionDenied) return {};
-  return "Raw frames cannot be captured on " + name + " (" + probe.error + "). " +
-         PrivilegeAdvice();
+  // Every adapter is tried, so that the notice names each one the program cannot capture on, as
+  // the command line does.
+  std::string refused;
+  std::string reason;
+  for (const EthernetAdapter& adapter : EnumerateEthernet().adapters) {
+    const std::string& name = adapter.info.driver_name;
+    const PcapCapture::Opened probe = PcapCapture::Open(name, {});
+    if (probe.failure != OpenFailure::kPermissionDenied) continue;
+    refused += (refused.empty() ? "" : ", ") + name;
+    reason = probe.error;
+  }
+  if (refused.empty()) return {};
+  return "Raw frames cannot be captured on " + refused + " (" + reason + "). " + PrivilegeAdvice();
 }
 
 // The package gives the capability to the members of the group quillon; a program built by hand

@@ -29,6 +29,7 @@ class DeviceTables {
   const FoundDevice& Device(int index) const {
     return devices_.at(static_cast<std::size_t>(index));
   }
+  const std::vector<FoundDevice>& Devices() const { return devices_; }
   const KeyEntry& Key(int index) const { return keys_.at(static_cast<std::size_t>(index)); }
   // The firmware variant of a device whose version is in text form.
   std::optional<char> VariantLetter(int index) const;

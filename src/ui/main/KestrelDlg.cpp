@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <memory>
 
 #include "flows/DeviceInfo.h"
@@ -163,8 +164,16 @@ void KestrelDlg::LayOutList() {
   const bool high_dpi = screen() && screen()->logicalDotsPerInch() > 96;
   const int mac_text_width =
       list_->fontMetrics().horizontalAdvance(QStringLiteral("G8-G8-G8-G8-G8-G8"));
-  const main_layout::ColumnWidths widths = main_layout::Columns(
-      mac_text_width, list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent), high_dpi);
+  // Wide enough for the header and a 10-digit serial number in whatever fonts the desktop uses.
+  constexpr int kCellMargin = 12;
+  const int serial_fit =
+      std::max(list_->Header().fontMetrics().horizontalAdvance(
+                   QString::fromLatin1(strings::kSerialColumn)),
+               list_->fontMetrics().horizontalAdvance(QStringLiteral("8888888888"))) +
+      kCellMargin;
+  const main_layout::ColumnWidths widths =
+      main_layout::Columns(mac_text_width, list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+                           high_dpi, serial_fit);
   list_->SetHeaderHeightScale(1.5);
   using Alignment = HeaderCtrlCl::Alignment;
   list_->InsertColumn(QString::fromLatin1(strings::kSerialColumn), Alignment::kLeft, widths.serial);
@@ -308,6 +317,16 @@ void KestrelDlg::Refresh() {
   });
 }
 
+// The adapters the search could not capture on for want of the right to, by name.
+std::string KestrelDlg::RefusedAdapters(const SearchResult& result) const {
+  std::string names;
+  for (const OpenProblem& problem : result.unopened) {
+    if (problem.failure != OpenFailure::kPermissionDenied) continue;
+    names += (names.empty() ? "" : ", ") + session_.adapters().Entry(problem.adapter).driver_name;
+  }
+  return names;
+}
+
 void KestrelDlg::OnSearchFinished(SearchResult result) {
   // While closing, the tables and the list stay as they are.
   if (closing_) return FinishClosing();
@@ -321,7 +340,14 @@ void KestrelDlg::OnSearchFinished(SearchResult result) {
     current_row_ = reselect;
   }
   const int device = SelectedDevice();
-  if (device < 0) {
+  const std::string refused = RefusedAdapters(result);
+  if (tables_.Count() == 0 && !refused.empty()) {
+    // Not an empty segment: nothing could be heard on these adapters.
+    info_box_->SetText(
+        QString::fromStdString("No adapter could be searched: raw frames cannot be "
+                               "captured on " +
+                               refused + "."));
+  } else if (device < 0) {
     info_box_->SetText(QString::fromLatin1(strings::kNoDeviceFound));
   } else {
     info_box_->SetText(InfoTextOf(device));

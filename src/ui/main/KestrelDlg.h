@@ -86,6 +86,7 @@ class KestrelDlg : public QDialog {
   void SetCommandButtonsEnabled(bool enabled);
 
   void OnSearchFinished(SearchResult result);
+  std::string RefusedAdapters(const SearchResult& result) const;
   void FillList(const std::vector<RowText>& rows);
   int RowToReselect() const;
 

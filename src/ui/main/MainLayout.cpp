@@ -1,5 +1,7 @@
 #include "ui/main/MainLayout.h"
 
+#include <algorithm>
+
 namespace quillon::main_layout {
 
 QRect ButtonRect(int position) {
@@ -16,13 +18,13 @@ QRect ListRect(int header_height, int row_height) {
                kListArea.height() - trim);
 }
 
-ColumnWidths Columns(int mac_text_width, int scroll_bar_width, bool high_dpi) {
+ColumnWidths Columns(int mac_text_width, int scroll_bar_width, bool high_dpi, int serial_fit) {
   constexpr int kSerialWidth = 92;
   constexpr int kColumnsWidth = 319;  // the list's width less the serial column and a border
   ColumnWidths widths;
-  widths.serial = kSerialWidth;
+  widths.serial = std::max(kSerialWidth, serial_fit);
   widths.mac = mac_text_width + (high_dpi ? 12 : 25);
-  widths.ipv4 = kColumnsWidth - scroll_bar_width - widths.mac;
+  widths.ipv4 = kColumnsWidth - scroll_bar_width - widths.mac - (widths.serial - kSerialWidth);
   return widths;
 }
 

@@ -36,7 +36,9 @@ struct ColumnWidths {
   int ipv4 = 0;
 };
 // `mac_text_width`: the width of "G8-G8-G8-G8-G8-G8" in the list's font. `high_dpi`: the screen's
-// logical DPI is above 96.
-ColumnWidths Columns(int mac_text_width, int scroll_bar_width, bool high_dpi);
+// logical DPI is above 96. `serial_fit`: what the serial column needs for its header and a
+// 10-digit serial number in the fonts in use; where that is more than the usual width, the column
+// takes it from the IPv4 column, so the list keeps its width.
+ColumnWidths Columns(int mac_text_width, int scroll_bar_width, bool high_dpi, int serial_fit = 0);
 
 }  // namespace quillon::main_layout

@@ -95,9 +95,9 @@ bool IpV4Dlg::FullIpv4Form() const {
 }
 
 void IpV4Dlg::Open(const Ipv4Entries& entries, bool firmware_k) {
+  // The controls show the card's values as read, all-ones included, so that the checks refuse
+  // them rather than write something else; only the exchange after a passed check normalises.
   entries_ = entries;
-  // As the page's members are kept after every exchange with its controls.
-  NormaliseIpv4Members(entries_.mask, entries_.gateway);
   dhcp_box_->setChecked(entries_.dhcp_box);
   bootp_->setEnabled(BootpOffered(entries_.level, firmware_k));
   const bool full = FullIpv4Form();
@@ -173,7 +173,10 @@ void IpV4Dlg::OnMaskFocused() {
 }
 
 CheckResult IpV4Dlg::LeaveCheck() {
-  return Ipv4PageLeaveCheck(entries_.mode, entries_.address, entries_.mask, entries_.gateway);
+  CheckResult failure =
+      Ipv4PageLeaveCheck(entries_.mode, entries_.address, entries_.mask, entries_.gateway);
+  if (!failure) NormaliseIpv4Members(entries_.mask, entries_.gateway);
+  return failure;
 }
 
 QWidget* IpV4Dlg::FieldWidget(SettingsField field) const {

@@ -94,6 +94,7 @@ void RunSerialNumberCommand(KestrelDlg& window, int device, const CommandService
   dialog.SetNumberText(QString::fromLatin1(SerialNumberFlow::kDefaultNumberText));
   if (dialog.exec() != QDialog::Accepted) return;
   const std::uint32_t number = LenientSerialNumber(dialog.NumberText().toStdString());
+  if (!flow.NumberFree(number, window.Tables().Devices())) return;
   RunBusy([&] { flow.Assign(number); });
 }
 
