@@ -69,9 +69,9 @@ COMMON_ARGS = dict(
 
 
 def common_argument_spec(**specific):
-    spec = dict(COMMON_ARGS)
-    spec.update(specific)
-    return spec
+    arguments = dict(COMMON_ARGS)
+    arguments.update(specific)
+    return arguments
 
 
 class CliError(Exception):
