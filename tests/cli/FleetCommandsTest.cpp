@@ -8,6 +8,7 @@
 #include "cli/CliApp.h"
 #include "sim/DemoFleet.h"
 #include "sim/SimulatedSegment.h"
+#include "support/ScratchDirectory.h"
 
 namespace quillon {
 namespace {
@@ -34,9 +35,7 @@ struct CliRun {
 
 class FleetCommandsTest : public ::testing::Test {
  protected:
-  FleetCommandsTest() : dir_(std::filesystem::temp_directory_path() / "quillon-fleet-cli-test") {
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+  FleetCommandsTest() : dir_(testing::MakeScratchDirectory("quillon-fleet-cli-test")) {
     sim::Populate(segment_, sim::DemoFleet());
   }
   ~FleetCommandsTest() override { std::filesystem::remove_all(dir_); }

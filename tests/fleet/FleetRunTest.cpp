@@ -7,6 +7,7 @@
 #include "fleet/Journal.h"
 #include "fleet/Plan.h"
 #include "flows/DeviceSearch.h"
+#include "support/ScratchDirectory.h"
 #include "support/SimFixture.h"
 
 namespace quillon::fleet {
@@ -23,9 +24,7 @@ constexpr std::uint32_t kFirst = 1358954600;
 // Cards on the simulated segment, planned and applied as the commands do.
 class FleetRunTest : public testing::SimFixture {
  protected:
-  FleetRunTest() : dir_(std::filesystem::temp_directory_path() / "quillon-fleet-test") {
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+  FleetRunTest() : dir_(testing::MakeScratchDirectory("quillon-fleet-test")) {
     journal_ = std::make_unique<Journal>(dir_ / "journal.jsonl");
   }
   ~FleetRunTest() override { std::filesystem::remove_all(dir_); }

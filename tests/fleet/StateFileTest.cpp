@@ -6,6 +6,7 @@
 #include "fleet/Credentials.h"
 #include "fleet/StateFile.h"
 #include "sim/DemoFleet.h"
+#include "support/ScratchDirectory.h"
 
 namespace quillon::fleet {
 namespace {
@@ -14,8 +15,7 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 
 class StateFileTest : public ::testing::Test {
  protected:
-  StateFileTest() : dir_(std::filesystem::temp_directory_path() / "quillon-statefile-test") {
-    std::filesystem::create_directories(dir_);
+  StateFileTest() : dir_(testing::MakeScratchDirectory("quillon-statefile-test")) {
     std::ofstream(dir_ / "new.pw") << "s3cret\nignored\n";
   }
   ~StateFileTest() override { std::filesystem::remove_all(dir_); }
