@@ -8,24 +8,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 collection=$here/ansible_collections/quillon/cards
 python=/usr/bin/python3  # Debian's, the one its ansible-core and pytest belong to
 
-packages=(ansible-core python3-pytest python3-venv python3-voluptuous python3-pycodestyle
-          yamllint pylint)
-missing=()
-for package in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$package")
-done
-if [[ ${#missing[@]} -gt 0 ]]; then
-  as_root=()
-  if [[ $(id -u) -ne 0 ]]; then
-    command -v sudo >/dev/null || { echo "run-tests: run as root to install: ${missing[*]}" >&2; exit 1; }
-    as_root=(sudo)
-  fi
-  echo "run-tests: installing ${missing[*]}" >&2
-  export DEBIAN_FRONTEND=noninteractive
-  "${as_root[@]}" apt-get update -q
-  "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+# Its packages are among the project's own.
+"$here/../scripts/install-deps.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
