@@ -57,7 +57,8 @@ class KestrelDlgTest : public testing::MainWindowFixture {
     const QPoint pos = row >= 0 ? RowCentre(row) : QPoint(20, list()->viewport()->height() - 5);
     QTest::mousePress(list()->viewport(), Qt::RightButton, {}, pos);
     QTest::mouseRelease(list()->viewport(), Qt::RightButton, {}, pos);
-    QTimer::singleShot(0, [&] {
+    const QObject call;  // no look after this call ends
+    QTimer::singleShot(0, &call, [&] {
       auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
       menu_seen = menu != nullptr;
       if (menu) inspect(*menu);

@@ -138,7 +138,8 @@ TEST(LinkLabelDefaultReport, WarningBoxWithTheMessage) {
   window.show();
   QString text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QTimer::singleShot(0, [&] {
+  const QObject call;  // no look after this call ends
+  QTimer::singleShot(0, &call, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr || box->objectName() != QStringLiteral("linkErrorBox")) return;
     text = box->text();

@@ -102,7 +102,10 @@ class MainWindowFixture : public ::testing::Test {
   static bool WithModal(const std::function<void()>& start,
                         const std::function<void(QWidget&)>& inspect) {
     bool seen = false;
-    QTimer::singleShot(0, [&] {
+    // The look is tied to this call: when `start` opens no modal loop, the timer must not fire
+    // later, in another test's event loop, into this frame that is gone by then.
+    const QObject call;
+    QTimer::singleShot(0, &call, [&] {
       QWidget* modal = QApplication::activeModalWidget();
       seen = modal != nullptr;
       if (modal) inspect(*modal);

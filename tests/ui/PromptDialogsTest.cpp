@@ -80,7 +80,8 @@ class PrompterTest : public ::testing::Test {
   // Runs `answer` on the password prompt once it is up.
   std::optional<std::string> Ask(const std::string& information, const std::string& prefill,
                                  const std::function<void(PasswordDlg&)>& answer) {
-    QTimer::singleShot(0, [&] {
+    const QObject call;  // no look after this call ends
+    QTimer::singleShot(0, &call, [&] {
       auto* dialog = qobject_cast<PasswordDlg*>(QApplication::activeModalWidget());
       seen = dialog != nullptr;
       if (dialog) {

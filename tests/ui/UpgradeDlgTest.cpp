@@ -206,7 +206,8 @@ TEST_F(UpgradeDlgTest, AFileThatAppearsLaterEnablesDownloadWithoutAKeystroke) {
 TEST_F(UpgradeDlgTest, BrowseOffersTheImagesAndAllFiles) {
   Open(prompter);
   QStringList filters;
-  QTimer::singleShot(0, [&] {
+  const QObject call;  // no look after this call ends
+  QTimer::singleShot(0, &call, [&] {
     auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (chooser == nullptr) return;
     filters = chooser->nameFilters();
