@@ -80,11 +80,14 @@ AdapterChannel& Session::Channel(int index) {
   return *slot.channel;
 }
 
-bool Session::AddressInUse(int index, std::uint32_t address) {
+bool Session::AddressInUse(int index, std::uint32_t address,
+                           const std::vector<MacAddress>& holders) {
   const std::string& adapter = adapters_.Entry(index).driver_name;
   const std::unique_ptr<AddressProbe> probe = driver_.OpenAddressProbe(adapter);
   if (!probe) return false;
-  const bool answers = probe->AddressAnswers(address, timing_.address_probe_wait);
+  const bool answers = holders.empty()
+                           ? probe->AddressAnswers(address, timing_.address_probe_wait)
+                           : probe->OtherHostAnswers(address, holders, timing_.address_probe_wait);
   if (const std::string error = probe->LastError(); !error.empty() && diagnostics_) {
     diagnostics_("Address probe failed: " + error + "\n");
   }

@@ -71,8 +71,9 @@ class Session {
 
   // Whether a host answers for `address` (host order) on the segment of adapter `index`: ARP
   // probes on that adapter alone, waiting at most the timing profile's probe wait. A probe that
-  // cannot be asked counts as no answer and says why through the diagnostics.
-  bool AddressInUse(int index, std::uint32_t address);
+  // cannot be asked counts as no answer and says why through the diagnostics. The answers of the
+  // hosts in `holders` do not count.
+  bool AddressInUse(int index, std::uint32_t address, const std::vector<MacAddress>& holders = {});
 
   // Stands for the window that receives the cards' notices, on every adapter; an empty handler
   // unregisters it. Returns once no call of the previous handler is running. The handler runs on

@@ -119,7 +119,7 @@ std::vector<FleetAdapter> DemoFleet() {
   CardFaults slow;
   slow.reply_delay = Millis{400};
 
-  FleetAdapter office{"sim0", "Simulated segment A (office)", {}};
+  FleetAdapter office{"sim0", "Simulated segment A (office)", {}, {}};
   office.cards = {
       CardBuilder(kSerialBase + 42)
           .Static(Ip(192, 168, 1, 21), kMask24, Ip(192, 168, 1, 1))
@@ -159,10 +159,12 @@ std::vector<FleetAdapter> DemoFleet() {
           .Ports(80, 23, 0, 0)
           .Build(),
   };
+  // A host that took the address the DHCP server gave a card.
+  office.other_hosts = {Ip(192, 168, 1, 143)};
 
-  FleetAdapter lab{"sim1", "Simulated segment B (lab)", {}};
+  FleetAdapter lab{"sim1", "Simulated segment B (lab)", {}, {}};
   lab.cards = {
-      CardBuilder(kSerialBase + 1000).Static(Ip(10, 0, 0, 10), kMask24, Ip(10, 0, 0, 1)).Build(),
+      CardBuilder(kSerialBase + 1000).Static(Ip(10, 0, 0, 10), kMask24, Ip(10, 0, 1, 1)).Build(),
       CardBuilder(kSerialBase + 25)
           .Level(33)
           .Static(Ip(10, 0, 0, 25), kMask24, Ip(10, 0, 0, 1))
@@ -176,14 +178,12 @@ std::vector<FleetAdapter> DemoFleet() {
       CardBuilder(kSerialBase + 460)
           .Level(32)
           .Dhcp(Ip(10, 0, 0, 87))
-          .Ports(8080, 0, 443, 22)
+          .Ports(8080, 0, kPortDisabled, 22)
           .HardwareText("QN-9200")
           .Faults(slow)
           .Build(),
-      CardBuilder(kSerialBase + 2049)
-          .Level(31)
-          .Static(Ip(10, 0, 0, 49), kMask24, Ip(10, 0, 0, 1))
-          .Build(),
+      // The DHCP server gave it the address of a card with a static one.
+      CardBuilder(kSerialBase + 2049).Level(31).Dhcp(Ip(10, 0, 0, 25)).Build(),
   };
   return {office, lab};
 }
@@ -192,6 +192,9 @@ void Populate(SimulatedSegment& segment, const std::vector<FleetAdapter>& fleet)
   for (const FleetAdapter& adapter : fleet) {
     const int index = segment.AddAdapter(adapter.name, adapter.display_text);
     for (const CardProfile& card : adapter.cards) segment.AddCard(index, card);
+    for (const std::uint32_t address : adapter.other_hosts) {
+      segment.AddAnsweringAddress(index, address);
+    }
   }
 }
 

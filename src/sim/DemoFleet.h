@@ -1,5 +1,7 @@
 // The cards of the demonstration segment: about a dozen on two virtual adapters, covering the
-// configuration levels, address methods and services the program deals with.
+// configuration levels, address methods and services the program deals with, and the faults an
+// audit finds (no password, Telnet, plain HTTP, one address on two cards, an address another
+// host answers for, a gateway outside the subnet, older firmware, factory serial numbers).
 #pragma once
 
 #include <string>
@@ -15,6 +17,7 @@ struct FleetAdapter {
   std::string name;
   std::string display_text;
   std::vector<CardProfile> cards;
+  std::vector<std::uint32_t> other_hosts;  // addresses a host that is no card answers ARP for
 };
 
 // A card profile with sensible defaults, for the demo fleet and for tests.
@@ -49,7 +52,7 @@ inline MacAddress MakerAddress(std::uint32_t serial) {
 
 std::vector<FleetAdapter> DemoFleet();
 
-// Adds the fleet's adapters and cards to a segment.
+// Adds the fleet's adapters, cards and other hosts to a segment.
 void Populate(SimulatedSegment& segment, const std::vector<FleetAdapter>& fleet);
 
 }  // namespace quillon::sim

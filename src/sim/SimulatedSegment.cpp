@@ -79,6 +79,10 @@ class SimulatedSegment::Probe : public AddressProbe {
   bool AddressAnswers(std::uint32_t address, Millis wait) override {
     return segment_.AddressAnswers(adapter_, address, wait);
   }
+  bool OtherHostAnswers(std::uint32_t address, const std::vector<MacAddress>& holders,
+                        Millis wait) override {
+    return segment_.AddressAnswers(adapter_, address, wait, holders);
+  }
 
  private:
   SimulatedSegment& segment_;
@@ -175,7 +179,8 @@ std::vector<SimulatedSegment::AddressQuestion> SimulatedSegment::AddressQuestion
   return questions_;
 }
 
-bool SimulatedSegment::AddressAnswers(int adapter, std::uint32_t address, Millis wait) {
+bool SimulatedSegment::AddressAnswers(int adapter, std::uint32_t address, Millis wait,
+                                      const std::vector<MacAddress>& holders) {
   std::vector<std::shared_ptr<SimulatedCard>> cards;
   {
     std::lock_guard lock(mutex_);
@@ -184,8 +189,10 @@ bool SimulatedSegment::AddressAnswers(int adapter, std::uint32_t address, Millis
     if (wire.answering.contains(address)) return true;
     cards = wire.cards;
   }
-  return std::any_of(cards.begin(), cards.end(),
-                     [&](const auto& card) { return card->UsesIpv4Address(address); });
+  return std::any_of(cards.begin(), cards.end(), [&](const auto& card) {
+    const bool holder = std::find(holders.begin(), holders.end(), card->Mac()) != holders.end();
+    return !holder && card->UsesIpv4Address(address);
+  });
 }
 
 void SimulatedSegment::Detach(int adapter, Port* port) {

@@ -75,7 +75,8 @@ class SimulatedSegment : public PacketDriver {
     std::set<std::uint32_t> answering;
   };
 
-  bool AddressAnswers(int adapter, std::uint32_t address, Millis wait);
+  bool AddressAnswers(int adapter, std::uint32_t address, Millis wait,
+                      const std::vector<MacAddress>& holders = {});
 
   void Transmit(int adapter, ByteView frame);
   void Deliver(int adapter, const Bytes& frame);

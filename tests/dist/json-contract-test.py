@@ -16,7 +16,7 @@ except ImportError:
     print("json contract test skipped: python3-jsonschema is not installed")
     sys.exit(77)
 
-OK, FAILED, PENDING = 0, 1, 2
+OK, FAILED, PENDING, FINDINGS = 0, 1, 2, 3
 
 
 def image(path, boot=1, compatibility=5, size=65536):
@@ -55,6 +55,12 @@ def main():
     with open(missing, "w") as file:
         file.write("version: 1\ncards:\n  - match: {serial: 12345}\n    services: {ssh: off}\n")
     journal = os.path.join(work, "journal.jsonl")
+    policy = os.path.join(work, "policy.yaml")
+    with open(policy, "w") as file:
+        file.write("version: 1\nignore: [no-password]\nseverity: {factory-serial: info}\n")
+    bad_policy = os.path.join(work, "bad-policy.yaml")
+    with open(bad_policy, "w") as file:
+        file.write("version: 1\nignore: [telnet]\n")
 
     # name, command (the schema's definition), arguments after --demo, exit status
     cases = [
@@ -94,6 +100,9 @@ def main():
         ("apply-one", "apply", ["apply", state, "--yes", "--journal", journal, "--match",
                                 "serial=1358954538"], OK),
         ("journal", "journal", ["journal", "--journal", journal], OK),
+        ("audit", "audit", ["audit"], FINDINGS),
+        ("audit-clean", "audit", ["audit", "--policy", policy, "--match", "serial=1358954508"], OK),
+        ("audit-bad-policy", "audit", ["audit", "--policy", bad_policy], FAILED),
     ]
 
     failures = 0

@@ -391,6 +391,28 @@ TEST_F(WireTest, AddressTheCardsNamespaceHoldsAnswersTheProbe) {
   EXPECT_TRUE(answered) << "the kernel of the cards' namespace answers for its address";
 }
 
+TEST_F(WireTest, AuditFindsTheHostThatAnswersForACardsAddressButNotTheCardItself) {
+  StartCards(0, {{kSerial + 1, "10.1.0.1"}, {kSerial + 2, "10.1.0.2"}});
+  // The same address as a card on the other segment: neither a duplicate nor a conflict.
+  StartCards(1, {{kSerial + 3, "10.1.0.1"}});
+  session_.reset();
+  // The kernel of the cards' namespace is the second host on qc0's segment.
+  ASSERT_EQ(IpInCardsNamespace("addr add 10.1.0.2/24 dev qc0"), 0);
+  const auto [status, output] = RunCli("audit --json");
+  IpInCardsNamespace("addr del 10.1.0.2/24 dev qc0");
+  EXPECT_EQ(status, 3);
+  const auto document = nlohmann::json::parse(output);
+  std::vector<std::pair<std::string, std::string>> conflicts;
+  for (const auto& finding : document.at("findings")) {
+    EXPECT_NE(finding["code"], "duplicate-address") << output;
+    if (finding["code"] == "address-conflict") {
+      conflicts.emplace_back(finding["serial"], finding["adapter"]);
+    }
+  }
+  EXPECT_EQ(conflicts, (std::vector<std::pair<std::string, std::string>>{{"1358954498", "qh0"}}))
+      << output;
+}
+
 TEST_F(WireTest, ProbeForAFreeAddressGoesOutThreeTimesOnItsOwnAdapterOnly) {
   const std::unique_ptr<pcap::PcapCapture> on_qc0 = CaptureArpInCardsNamespace("qc0");
   const std::unique_ptr<pcap::PcapCapture> on_qc1 = CaptureArpInCardsNamespace("qc1");

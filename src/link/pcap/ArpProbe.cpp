@@ -39,6 +39,15 @@ bool ArpProbe::Fail(const std::string& what, const std::string& error) {
 }
 
 bool ArpProbe::AddressAnswers(std::uint32_t address, Millis wait) {
+  return Ask(address, {}, wait);
+}
+
+bool ArpProbe::OtherHostAnswers(std::uint32_t address, const std::vector<MacAddress>& holders,
+                                Millis wait) {
+  return Ask(address, holders, wait);
+}
+
+bool ArpProbe::Ask(std::uint32_t address, const std::vector<MacAddress>& holders, Millis wait) {
   if (!capture_) return false;  // error_ says why since the open
   error_.clear();
   wait = std::max(wait, Millis{0});
@@ -46,7 +55,10 @@ bool ArpProbe::AddressAnswers(std::uint32_t address, Millis wait) {
   bool answered = false;
   const FrameSink sink = [&](ByteView frame) {
     const std::optional<ArpPacket> packet = ArpPacket::Decode(frame);
-    if (packet && ShowsAddressInUse(*packet, address, *own_)) answered = true;
+    if (!packet || !ShowsAddressInUse(*packet, address, *own_)) return;
+    if (std::find(holders.begin(), holders.end(), packet->sender_mac) == holders.end()) {
+      answered = true;
+    }
   };
 
   const Clock::time_point start = Clock::now();

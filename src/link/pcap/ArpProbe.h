@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "link/AddressProbe.h"
 #include "link/pcap/PcapCapture.h"
@@ -25,9 +26,12 @@ class ArpProbe : public AddressProbe {
   // handle failed: the conflict test then lets the address through, as when the system's ARP
   // service fails, and LastError() keeps the reason.
   bool AddressAnswers(std::uint32_t address, Millis wait) override;
+  bool OtherHostAnswers(std::uint32_t address, const std::vector<MacAddress>& holders,
+                        Millis wait) override;
   std::string LastError() const override { return error_; }
 
  private:
+  bool Ask(std::uint32_t address, const std::vector<MacAddress>& holders, Millis wait);
   bool Fail(const std::string& what, const std::string& error);
 
   std::string device_;
