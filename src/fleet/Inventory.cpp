@@ -55,7 +55,7 @@ std::string Labels(const std::vector<std::pair<const char*, std::string>>& label
 }  // namespace
 
 std::string InventoryCard::SettingsText() const {
-  if (!answered || ipv4_mode.empty()) return "";
+  if (!answered) return "";
   std::string text = ipv4_mode + " mask " + mask + " gateway " + gateway;
   const std::pair<const char*, const std::string*> services[] = {
       {"http", &http}, {"https", &https}, {"telnet", &telnet}, {"ssh", &ssh}};
@@ -76,12 +76,13 @@ InventoryCard InventoryCardOf(const FoundDevice& device, const std::string& adap
   card.adapter = adapter;
   card.hardware = record.HardwareVersionText();
   card.firmware = record.FirmwareVersionText();
-  if (!device.answered) return card;
+  // A card that answered the password check but not the read of its block says nothing of its
+  // settings: its zeroed block would read as address 0.0.0.0.
+  if (!device.answered || device.read_status == status::kNoReply) return card;
   card.answered = true;
   card.level = std::to_string(device.details.config_level);
   card.password = device.read_status == status::kRefused ? "set" : "unset";
   card.ipv4 = Ipv4Text(device.ipv4);
-  if (device.read_status == status::kNoReply) return card;  // the block was not read
   const DeviceConfig config = DeviceConfig::Decode(device.config);
   const NetworkSettings s = SettingsFromConfig(config);
   card.ipv4_mode = Ipv4ModeText(s.ipv4_mode);

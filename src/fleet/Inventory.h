@@ -13,7 +13,8 @@
 namespace quillon::fleet {
 
 // One card as the exports see it: every value as text. Empty means the card has no such value
-// or did not say it (a card that answered discovery but not the reads has `answered` false).
+// or did not say it (a card that answered discovery but not the reads of its password state and
+// block has `answered` false, and only the values of discovery).
 struct InventoryCard {
   std::string serial;
   std::string mac;

@@ -16,17 +16,11 @@ namespace {
 
 // What the round learnt; what it did not (the reads) stays as last known.
 InventoryCard Merge(const InventoryCard& known, const InventoryCard& seen) {
-  if (seen.answered && !seen.ipv4_mode.empty()) return seen;
+  if (seen.answered) return seen;
   InventoryCard merged = known;
   merged.adapter = seen.adapter;
   merged.hardware = seen.hardware;
   merged.firmware = seen.firmware;
-  if (seen.answered) {
-    merged.answered = true;
-    merged.level = seen.level;
-    merged.password = seen.password;
-    merged.ipv4 = seen.ipv4;
-  }
   return merged;
 }
 
