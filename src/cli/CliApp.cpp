@@ -40,6 +40,7 @@ int RunCli(int argc, const char* const argv[], CliEnvironment& env) {
   commands.push_back(AddApplyCommand(app));
   commands.push_back(AddJournalCommand(app));
   commands.push_back(AddAuditCommand(app));
+  commands.push_back(AddWatchCommand(app));
 
   try {
     app.parse(argc, argv);

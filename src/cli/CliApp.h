@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "base/SessionClock.h"
 #include "base/Timing.h"
 #include "flows/UrlOpener.h"
 #include "link/PacketDriver.h"
@@ -32,6 +33,10 @@ struct CliEnvironment {
   bool live_output = false;
   // Opens web addresses for `open`; without one, `open` can only print them.
   std::shared_ptr<UrlOpener> opener;
+  // The session's clock, which watch waits on between searches; the steady clock when null.
+  SessionClock* clock = nullptr;
+  // Called after each round of watch has been reported (tests change the segment here).
+  std::function<void()> after_watch_round;
 };
 
 // The segment behind --demo: the demonstration fleet on two simulated adapters.

@@ -13,7 +13,9 @@ CliContext::CliContext(CliEnvironment& env, const GlobalOptions& global, bool qu
                "use --demo to work with the simulated segment\n";
     return;
   }
-  session_.emplace(*driver_, env.timing, [&env](const std::string& line) { env.err << line; });
+  session_.emplace(
+      *driver_, env.timing, [&env](const std::string& line) { env.err << line; },
+      env.clock ? *env.clock : SessionClock::Steady());
   if (!FindAdapters(global) || !CanCapture(session_->OpenAll())) {
     session_.reset();
     return;

@@ -39,5 +39,6 @@ std::unique_ptr<Command> AddPlanCommand(CLI::App& app);
 std::unique_ptr<Command> AddApplyCommand(CLI::App& app);
 std::unique_ptr<Command> AddJournalCommand(CLI::App& app);
 std::unique_ptr<Command> AddAuditCommand(CLI::App& app);
+std::unique_ptr<Command> AddWatchCommand(CLI::App& app);
 
 }  // namespace quillon::cli

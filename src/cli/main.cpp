@@ -40,6 +40,8 @@ int main(int argc, char* argv[]) {
                                    .interactive = isatty(STDIN_FILENO) == 1,
                                    .read_password = ReadHidden,
                                    .live_output = isatty(STDOUT_FILENO) == 1,
-                                   .opener = std::make_shared<quillon::SystemUrlOpener>()};
+                                   .opener = std::make_shared<quillon::SystemUrlOpener>(),
+                                   .clock = nullptr,
+                                   .after_watch_round = nullptr};
   return quillon::cli::RunCli(argc, argv, env);
 }

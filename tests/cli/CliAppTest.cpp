@@ -258,7 +258,9 @@ TEST(CliTerminalTest, AnOpenQuestionDoesNotStopTheProgressLines) {
                           .interactive = true,
                           .read_password = nullptr,
                           .live_output = true,
-                          .opener = nullptr};
+                          .opener = nullptr,
+                          .clock = nullptr,
+                          .after_watch_round = nullptr};
   cli::ProgressView view(out, /*live=*/true);
   env.read_password = [&](const std::string&) -> std::optional<std::string> {
     auto other_card = std::async(std::launch::async, [&] {

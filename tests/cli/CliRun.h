@@ -45,7 +45,9 @@ inline CliRun RunCli(std::vector<const char*> args, bool with_demo = true, bool 
                           .interactive = false,
                           .read_password = nullptr,
                           .live_output = false,
-                          .opener = std::move(opener)};
+                          .opener = std::move(opener),
+                          .clock = nullptr,
+                          .after_watch_round = nullptr};
   args.insert(args.begin(), "quillon-cli");
   const int status = cli::RunCli(static_cast<int>(args.size()), args.data(), env);
   return {status, out.str(), err.str()};

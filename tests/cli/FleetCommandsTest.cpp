@@ -57,7 +57,9 @@ class FleetCommandsTest : public ::testing::Test {
         .interactive = !input.empty(),
         .read_password = nullptr,
         .live_output = false,
-        .opener = nullptr};
+        .opener = nullptr,
+        .clock = nullptr,
+        .after_watch_round = nullptr};
     args.insert(args.begin(), {"quillon-cli", "--demo"});
     std::vector<const char*> argv;
     for (const std::string& arg : args) argv.push_back(arg.c_str());

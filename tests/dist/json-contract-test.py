@@ -6,6 +6,7 @@ standard error.
 With --examples, each output is also written to DIR (for docs/json-contract.md)."""
 import json
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -138,11 +139,57 @@ def main():
         for problem in problems:
             print(f"FAIL {name}: {problem}")
         failures += bool(problems)
+    watch_problems = check_watch(cli, schema, whole, work)
+    for problem in watch_problems:
+        print(f"FAIL watch: {problem}")
+    failures += bool(watch_problems)
+    cases.append("watch")
     if failures:
         print(f"{failures} of {len(cases)} outputs break the contract")
         return 1
     print(f"{len(cases)} outputs follow the contract")
     return 0
+
+
+def check_watch(cli, schema, whole, work):
+    """watch --json writes a line per event until SIGTERM: the demo fleet's first search makes
+    every card appear; a textfile that cannot be written ends it with a failed line."""
+    own = jsonschema.Draft202012Validator({"$ref": "#/$defs/watch", "$defs": schema["$defs"]})
+    problems = []
+
+    def check(line):
+        try:
+            event = json.loads(line)
+        except json.JSONDecodeError as error:
+            problems.append(f"{line!r} is not one JSON object: {error}")
+            return None
+        problems.extend(f"{'/'.join(map(str, e.absolute_path))}: {e.message}"
+                        for e in own.iter_errors(event))
+        if not whole.is_valid(event):
+            problems.append("not valid against the whole schema")
+        return event
+
+    watch = subprocess.Popen([cli, "--demo", "watch", "--json", "--interval", "10"],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    events = [check(watch.stdout.readline()) for _ in range(12)]
+    watch.send_signal(signal.SIGTERM)
+    rest, _ = watch.communicate(timeout=120)
+    events += [check(line) for line in rest.splitlines()]
+    if watch.returncode != OK:
+        problems.append(f"exit status {watch.returncode} after SIGTERM, not 0")
+    if [e and e.get("event") for e in events] != ["appeared"] * len(events):
+        problems.append("the first search is not every card appearing")
+
+    failed = subprocess.run([cli, "--demo", "watch", "--json", "--textfile",
+                             os.path.join(work, "no-such-folder", "quillon.prom")],
+                            capture_output=True, text=True, timeout=120)
+    lines = failed.stdout.splitlines()
+    last = check(lines[-1]) if lines else None
+    if failed.returncode != FAILED or not last or last.get("event") != "failed":
+        problems.append("a textfile that cannot be written does not end the watch as failed")
+    elif "quillon-cli: " + last["error"] not in failed.stderr.splitlines():
+        problems.append("the failed line's error is not on standard error")
+    return problems
 
 
 if __name__ == "__main__":
