@@ -64,6 +64,16 @@ bool TerminalPrompter::AskYesNo(const std::string& question) {
 
 Prompter::Choice TerminalPrompter::AskAbortRetryIgnore(const std::string& message) {
   const Question asking(*this);
+  if (refused_answer) {
+    Choice answer = *refused_answer;
+    if (answer == Choice::kRetry && ++retries_[message] > kRetriesPerQuestion) {
+      answer = Choice::kAbort;
+    }
+    static constexpr const char* kNames[] = {"abort", "retry", "ignore"};
+    env_.err << "quillon-cli: " << message << ": " << kNames[static_cast<int>(answer)]
+             << " (--on-refused)\n";
+    return answer;
+  }
   if (!env_.interactive) {
     env_.err << "quillon-cli: " << message << ": aborted\n";
     return Choice::kAbort;

@@ -4,6 +4,7 @@
 // and a worker waits only for its own question; nothing else waits while the person answers.
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,6 +31,11 @@ class TerminalPrompter : public Prompter {
   std::function<void()> question_begins;
   std::function<void()> question_ends;
 
+  // Answers the question after a refused or unanswered block without a terminal (--on-refused);
+  // Retry is given at most kRetriesPerQuestion times for one question, then Abort.
+  std::optional<Choice> refused_answer;
+  static constexpr int kRetriesPerQuestion = 3;
+
  private:
   // Holds the terminal for one question.
   class Question {
@@ -50,6 +56,7 @@ class TerminalPrompter : public Prompter {
   std::mutex questions_;
   std::optional<std::string> password_;
   bool yes_;
+  std::map<std::string, int> retries_;  // under `questions_`
 };
 
 }  // namespace quillon::cli

@@ -42,7 +42,7 @@ DeviceUpgrade::DeviceUpgrade(Session& session, Prompter& prompter,
       hooks_(std::move(hooks)) {}
 
 bool DeviceUpgrade::Run() {
-  if (!ImageProblem(image_).empty()) return Fail();
+  if (std::string problem = ImageProblem(image_); !problem.empty()) return Fail(problem);
   if (!PasswordAccepted()) return Fail();
   for (;;) {
     if (!IdentificationAllows() || !PrepareInfoBlock()) return Fail();
@@ -58,8 +58,18 @@ bool DeviceUpgrade::Run() {
 }
 
 bool DeviceUpgrade::Fail() {
+  Transferring(false);
   if (hooks_.progress) hooks_.progress(static_cast<std::int64_t>(image_.size()), true);
   return false;
+}
+
+bool DeviceUpgrade::Fail(std::string reason) {
+  reason_ = std::move(reason);
+  return Fail();
+}
+
+void DeviceUpgrade::Transferring(bool transferring) const {
+  if (hooks_.transferring) hooks_.transferring(transferring);
 }
 
 void DeviceUpgrade::Status(const char* text, StatusPlace where) const {
@@ -70,6 +80,7 @@ void DeviceUpgrade::Status(const char* text, StatusPlace where) const {
 bool DeviceUpgrade::PasswordAccepted() {
   Transactions& tx = channel_.transactions();
   auto silent = [&] {
+    reason_ = "no answer to the password check";
     prompter_.ShowMessage(DidNotAnswerText(card_.mac));
     return false;
   };
@@ -91,6 +102,7 @@ bool DeviceUpgrade::PasswordAccepted() {
     }
   }
   if (!accepted) {
+    reason_ = "password refused";
     prompter_.ShowMessage(upgrade_text::kIncorrectPassword);
     return false;
   }
@@ -114,9 +126,14 @@ bool DeviceUpgrade::IdentificationAllows() {
   if (status != status::kDone) return true;  // a card that cannot tell is not checked
   const std::uint32_t card_word = LoadBe32(identification, 4);
   const std::uint32_t image_word = MaskedBootWord(image_);
-  if (CompatibilityOf(image_word) != CompatibilityOf(card_word)) return false;
+  if (CompatibilityOf(image_word) != CompatibilityOf(card_word)) {
+    reason_ = "another compatibility code";
+    return false;
+  }
   if (BootVersionOf(image_word) >= BootVersionOf(card_word)) return true;
-  return prompter_.AskYesNo(upgrade_text::kBootVersionOlder);
+  if (prompter_.AskYesNo(upgrade_text::kBootVersionOlder)) return true;
+  reason_ = "older boot version refused";
+  return false;
 }
 
 bool DeviceUpgrade::PrepareInfoBlock() {
@@ -126,7 +143,9 @@ bool DeviceUpgrade::PrepareInfoBlock() {
     return true;
   }
   info_block_mode_ = kInfoBlockUnchanged;
-  return !NeedsValidInfoBlock(card_);
+  if (!NeedsValidInfoBlock(card_)) return true;
+  reason_ = "another hardware (it takes only images with a valid info block)";
+  return false;
 }
 
 ReplyStatus DeviceUpgrade::SendBlock(std::size_t number) {
@@ -142,6 +161,7 @@ DeviceUpgrade::Outcome DeviceUpgrade::SendBlocks() {
   bool preparing_shown = false;
   std::int64_t accepted = 0;
   if (hooks_.progress) hooks_.progress(0, false);
+  Transferring(true);
   const std::size_t blocks = BlockCount(image_.size());
   for (std::size_t number = 0; number < blocks; ++number) {
     ReplyStatus status = SendBlock(number);
@@ -159,6 +179,8 @@ DeviceUpgrade::Outcome DeviceUpgrade::SendBlocks() {
         acting = true;
       } else if (status == status::kNoReply || status == status::kRefused) {
         Status(upgrade_text::kAborted, StatusPlace::kStatusLineAndRow);
+        reason_ = (status == status::kNoReply ? "no answer to block " : "block refused: ") +
+                  std::to_string(number);
         switch (prompter_.AskAbortRetryIgnore(upgrade_text::kFailed)) {
           case Prompter::Choice::kAbort:
             return Outcome::kFailed;
@@ -183,8 +205,17 @@ bool DeviceUpgrade::FinishAndAwaitNotice() {
   NoticeBoard& notices = channel_.link().Notices();
   notices.Expect(card_.mac);  // only a notice that answers this image counts
   const auto end = EndOfImageData(BlockChecksum(image_), info_block_mode_);
-  channel_.transactions().CommandTransaction(card_.mac, exchange::kImageEnd, password_, 0, end);
-  return notices.WaitFor(card_.mac, session_.timing().notice_wait);
+  const ReplyStatus ended =
+      channel_.transactions().CommandTransaction(card_.mac, exchange::kImageEnd, password_, 0, end);
+  Transferring(false);
+  if (notices.WaitFor(card_.mac, session_.timing().notice_wait)) return true;
+  const Millis wait = session_.timing().notice_wait;
+  reason_ =
+      "no notice within " + (wait.count() % 1000 == 0 ? std::to_string(wait.count() / 1000) + " s"
+                                                      : std::to_string(wait.count()) + " ms");
+  if (ended == status::kNoReply) reason_ += " (no answer to the end of the image)";
+  if (ended == status::kRefused) reason_ += " (the end of the image was refused)";
+  return false;
 }
 
 }  // namespace quillon

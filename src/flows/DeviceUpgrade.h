@@ -24,6 +24,9 @@ struct DeviceUpgradeHooks {
   std::function<void(std::int64_t bytes, bool failed)> progress;
   // The password the card accepted, to be remembered for it.
   std::function<void(const std::string& password)> password_accepted;
+  // True from the first block until the card has been told the image is complete (or the upgrade
+  // failed): while it is, the card may hold half an image.
+  std::function<void(bool transferring)> transferring;
 };
 
 class DeviceUpgrade {
@@ -36,6 +39,8 @@ class DeviceUpgrade {
 
   // True when the card reported that it has programmed the image.
   bool Run();
+  // Why Run() returned false, in a few words ("password refused", "no answer to block 3").
+  const std::string& FailureReason() const { return reason_; }
 
  private:
   enum class Outcome { kDone, kFailed, kStartAgain };
@@ -48,6 +53,8 @@ class DeviceUpgrade {
   ReplyStatus SendBlock(std::size_t number);
   bool FinishAndAwaitNotice();
   bool Fail();
+  bool Fail(std::string reason);
+  void Transferring(bool transferring) const;
   void Status(const char* text, StatusPlace where) const;
 
   Session& session_;
@@ -59,6 +66,7 @@ class DeviceUpgrade {
   DeviceUpgradeHooks hooks_;
   DevicePassword password_;
   std::uint32_t info_block_mode_ = 0;
+  std::string reason_;
 };
 
 }  // namespace quillon

@@ -86,6 +86,11 @@ UpgradeSummary UpgradeRun::Run(ByteView image, std::vector<DeviceRecord>& cards)
   if (running_.exchange(true)) return *Refusal(cards.size());  // started meanwhile elsewhere
   view_.SetBusy(true);
   selected_ = cards.size();
+  {
+    std::lock_guard lock(outcomes_lock_);
+    outcomes_.assign(cards.size(), {});
+    in_transfer_.clear();
+  }
   for (auto& slot : progress_) slot = 0;
   for (const DeviceRecord& card : cards) {
     SetResult(DeviceKey(card.mac), false);
@@ -106,7 +111,12 @@ UpgradeSummary UpgradeRun::Run(ByteView image, std::vector<DeviceRecord>& cards)
 }
 
 bool UpgradeRun::UpgradeOne(std::size_t ordinal, DeviceRecord& card, ByteView image) {
+  const auto started = Clock::now();
   const std::string key = DeviceKey(card.mac);
+  {
+    std::lock_guard lock(outcomes_lock_);
+    outcomes_[ordinal].started = true;
+  }
   DeviceUpgradeHooks hooks;
   hooks.status = [&](const std::string& text, StatusPlace where) {
     if (where == StatusPlace::kStatusLineAndRow) view_.SetStatusLine(text);
@@ -118,10 +128,36 @@ bool UpgradeRun::UpgradeOne(std::size_t ordinal, DeviceRecord& card, ByteView im
   hooks.password_accepted = [&](const std::string& password) {
     if (password_accepted) password_accepted(card.mac, password);
   };
+  hooks.transferring = [&](bool transferring) {
+    std::lock_guard lock(outcomes_lock_);
+    if (transferring) {
+      in_transfer_.insert(key);
+    } else {
+      in_transfer_.erase(key);
+    }
+  };
   CardPrompter named(prompter_, key);
   Prompter& prompter = options_.name_cards ? named : prompter_;
   DeviceUpgrade upgrade(session_, prompter, password_question_lock_, card, image, std::move(hooks));
-  return upgrade.Run();
+  bool success = upgrade.Run();
+  std::string reason = upgrade.FailureReason();
+  if (success && options_.after_notice) success = options_.after_notice(ordinal, card, reason);
+  std::lock_guard lock(outcomes_lock_);
+  UpgradeOutcome& outcome = outcomes_[ordinal];
+  outcome.success = success;
+  if (!success) outcome.reason = reason.empty() ? "failed" : reason;
+  outcome.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  return success;
+}
+
+std::vector<UpgradeOutcome> UpgradeRun::Outcomes() const {
+  std::lock_guard lock(outcomes_lock_);
+  return outcomes_;
+}
+
+std::vector<std::string> UpgradeRun::CardsInTransfer() const {
+  std::lock_guard lock(outcomes_lock_);
+  return {in_transfer_.begin(), in_transfer_.end()};
 }
 
 int UpgradeProgressPercent(std::int64_t bytes_sum, std::int64_t cards, std::int64_t image_length) {
@@ -156,6 +192,15 @@ int UpgradeRun::RunWorkers(std::size_t count, const std::function<bool(std::size
     {
       std::unique_lock lock(mutex);
       finished.wait(lock, [&] { return running < parallel; });
+    }
+    // Asked once a place is free, so that the failures of the cards under way count.
+    if (options_.may_start && !options_.may_start()) {
+      std::lock_guard lock(mutex);
+      failures += static_cast<int>(count - k);
+      break;
+    }
+    {
+      std::lock_guard lock(mutex);
       ++running;
     }
     try {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,14 @@ class UpgradeView {
   virtual void ShowResults(const std::vector<std::pair<std::string, bool>>& /*results*/) {}
 };
 
+// What became of one card of the last run.
+struct UpgradeOutcome {
+  bool started = false;
+  bool success = false;
+  std::string reason;  // of a failure
+  double seconds = 0;  // from its start to its end
+};
+
 struct UpgradeSummary {
   int successes = 0;
   int failures = 0;
@@ -46,13 +55,18 @@ struct UpgradeSummary {
 class UpgradeRun {
  public:
   struct Options {
-    int parallel = 8;           // cards upgraded at once
-    bool fixed_batches = true;  // wait for a whole batch before the next, or start the next card
-                                // as soon as one ends
+    int parallel = 8;            // cards upgraded at once
+    bool fixed_batches = false;  // wait for a whole batch before the next, or start the next card
+                                 // as soon as one ends
     ThreadStarter start_worker = StartThread;
     // Each card's questions and messages start with its serial number (the terminal, where all
     // cards' lines meet); the desktop program's boxes keep their texts as they are.
     bool name_cards = false;
+    // Asked before each card starts; when false the card and those after it are not started.
+    std::function<bool()> may_start;
+    // Runs on the card's worker once its notice came; its answer is the card's result, and a
+    // failure says why in `reason`.
+    std::function<bool(std::size_t ordinal, DeviceRecord& card, std::string& reason)> after_notice;
   };
 
   // Listens for the cards' notices while it exists.
@@ -71,6 +85,10 @@ class UpgradeRun {
 
   // Serial number and success of every card this run object has seen, in text order.
   std::vector<std::pair<std::string, bool>> Results() const;
+  // Card by card, in the order given to the last Run.
+  std::vector<UpgradeOutcome> Outcomes() const;
+  // The serial numbers of the cards that have part of the image and not yet its end.
+  std::vector<std::string> CardsInTransfer() const;
 
   // Receives each password a card accepted (to carry over to the next search).
   std::function<void(const MacAddress& card, const std::string& password)> password_accepted;
@@ -100,6 +118,10 @@ class UpgradeRun {
 
   mutable std::mutex results_lock_;
   std::map<std::string, bool> result_map_;
+
+  mutable std::mutex outcomes_lock_;
+  std::vector<UpgradeOutcome> outcomes_;
+  std::set<std::string> in_transfer_;
 
   std::size_t selected_ = 0;
   std::vector<std::atomic<std::int64_t>> progress_;

@@ -133,7 +133,7 @@ std::vector<FleetAdapter> DemoFleet() {
           .Level(33)
           .Dhcp(Ip(192, 168, 1, 143))
           .Ipv6(1, "", "", 64, "fe80::4b:51ff:fe00:137", "[2001:db8:10::137]")
-          .FirmwareText("v3.3.1K build 52")
+          .FirmwareText(kDemoNewestFirmware)
           .Build(),
       CardBuilder(kSerialBase + 12)
           .Level(30)
@@ -185,6 +185,15 @@ std::vector<FleetAdapter> DemoFleet() {
       // The DHCP server gave it the address of a card with a static one.
       CardBuilder(kSerialBase + 2049).Level(31).Dhcp(Ip(10, 0, 0, 25)).Build(),
   };
+  // Every demo card comes back from an upgrade with the newest release, after a short restart,
+  // so that a campaign to that version can be tried out.
+  for (FleetAdapter* adapter : {&office, &lab}) {
+    for (CardProfile& card : adapter->cards) {
+      card.firmware.version_after.emplace();
+      StoreFieldText(*card.firmware.version_after, kDemoNewestFirmware, /*terminated=*/false);
+      card.firmware.restart_time = Millis{1000};
+    }
+  }
   return {office, lab};
 }
 

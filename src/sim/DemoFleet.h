@@ -13,6 +13,9 @@
 
 namespace quillon::sim {
 
+// The firmware the demo cards report once upgraded; one of them has it already.
+inline constexpr const char* kDemoNewestFirmware = "v3.3.1K build 52";
+
 struct FleetAdapter {
   std::string name;
   std::string display_text;

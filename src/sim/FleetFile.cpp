@@ -38,7 +38,8 @@ const std::map<std::string, std::set<std::string>>& KnownKeys() {
        {"replyDelayMs", "dropRate", "duplicateReplies", "decoy", "busy", "silent",
         "silentAfterDiscovery", "notReadyFirst", "noNotice", "silentFromBlock", "refusedBlocks",
         "preparingBlocks"}},
-      {"firmwareSide", {"answersIdentification", "bootWord", "programmingMs"}},
+      {"firmwareSide",
+       {"answersIdentification", "bootWord", "programmingMs", "versionAfter", "restartMs"}},
   };
   return keys;
 }
@@ -256,6 +257,16 @@ FirmwareBehaviour ParseFirmwareSide(const json& side) {
   }
   f.programming_time = Millis{Number(side, where, "programmingMs", 0, 600000,
                                      static_cast<std::int64_t>(f.programming_time.count()))};
+  if (side.contains("versionAfter")) {
+    const std::string text = Text(side, where, "versionAfter", "");
+    if (text.empty() || text.size() > 32 || static_cast<unsigned char>(text.front()) <= 20) {
+      throw Problem("\"firmwareSide.versionAfter\" must be a version text of 1 to 32 characters");
+    }
+    std::array<Byte, 32> field{};
+    StoreFieldText(field, text, /*terminated=*/false);
+    f.version_after = field;
+  }
+  f.restart_time = Millis{Number(side, where, "restartMs", 0, 600000, 0)};
   return f;
 }
 

@@ -33,6 +33,7 @@ std::vector<OutgoingFrame> SimulatedCard::HandleFrame(ByteView frame, Clock::tim
 
 std::vector<OutgoingFrame> SimulatedCard::Respond(ByteView frame, Clock::time_point now) {
   if (profile_.faults.silent) return {};
+  if (restarting_until_ && now < *restarting_until_) return {};
   const std::optional<FrameHeader> header = FrameHeader::Decode(frame);
   if (!header || header->version != frame::kProtocolVersion) return {};
   const MacAddress destination = DestinationOf(frame);
@@ -227,7 +228,12 @@ std::optional<SimulatedCard::Answer> SimulatedCard::ImageEnd(const Request& requ
   if (!ImageMatches(request.data)) return Answer{code::kImageReply, status::kRefused, {}};
   programmed_image_ = received_image_;
   just_programmed_ = true;
-  if (!profile_.faults.no_notice) pending_notice_ = profile_.firmware.programming_time;
+  const FirmwareBehaviour& firmware = profile_.firmware;
+  if (!profile_.faults.no_notice) pending_notice_ = firmware.programming_time;
+  if (firmware.version_after) profile_.firmware_version = *firmware.version_after;
+  if (firmware.restart_time.count() > 0) {
+    restarting_until_ = request.now + firmware.programming_time + firmware.restart_time;
+  }
   return Answer{code::kImageReply, Succeeded(), {}};
 }
 

@@ -53,6 +53,11 @@ struct FirmwareBehaviour {
   std::uint32_t boot_word = 0x00010005;
   // From a complete image to the notice that it is programmed.
   Millis programming_time{1500};
+  // The firmware version field the card reports once it has programmed an image; unchanged when
+  // not set.
+  std::optional<std::array<Byte, 32>> version_after;
+  // After the notice the card restarts and answers nothing at all for this long.
+  Millis restart_time{0};
 };
 
 struct CardProfile {
@@ -139,6 +144,7 @@ class SimulatedCard {
   bool last_block_seen_ = false;
   Bytes programmed_image_;
   bool just_programmed_ = false;
+  std::optional<Clock::time_point> restarting_until_;
   std::function<void(const MacAddress&, const Bytes&)> on_programmed_;
   std::mt19937 random_;
 };

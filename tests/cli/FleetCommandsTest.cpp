@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "cli/CliApp.h"
+#include "protocol/FrameFormat.h"
 #include "sim/DemoFleet.h"
 #include "sim/SimulatedSegment.h"
 #include "support/ScratchDirectory.h"
+#include "support/TestImages.h"
 
 namespace quillon {
 namespace {
@@ -161,6 +165,134 @@ TEST_F(FleetCommandsTest, JournalUndoPrintsTheStateBeforeTheRun) {
   EXPECT_EQ(plan.status, 2);
   EXPECT_NE(plan.out.find("services.telnet: off -> 23"), std::string::npos) << plan.out;
   EXPECT_EQ(Run({"journal", "--journal", Journal(), "--undo", "nothing"}).status, 1);
+}
+
+// Firmware campaigns on the demo segment, whose cards come back with sim::kDemoNewestFirmware.
+class UpgradeCampaignTest : public FleetCommandsTest {
+ protected:
+  const std::string image_ = testing::WriteImageFile("campaign.bin", testing::MakeImage({}));
+  const std::string newest_ = sim::kDemoNewestFirmware;
+
+  // Cards of their own on sim0, slow to program, serial numbers base + 1, base + 2, ...
+  std::vector<std::shared_ptr<sim::SimulatedCard>> SlowCards(int count, std::uint32_t base,
+                                                             Millis reply_delay = {}) {
+    std::vector<std::shared_ptr<sim::SimulatedCard>> cards;
+    for (int i = 1; i <= count; ++i) {
+      sim::FirmwareBehaviour firmware;
+      firmware.programming_time = Millis{800};
+      sim::CardFaults faults;
+      faults.reply_delay = reply_delay;
+      cards.push_back(segment_.AddCard(0, sim::CardBuilder(base + static_cast<std::uint32_t>(i))
+                                              .FirmwareSide(firmware)
+                                              .Faults(faults)
+                                              .Build()));
+    }
+    return cards;
+  }
+
+  // Upgrades card 1358962001 (about a second of blocks) with the real standard error, and sends
+  // SIGINT twice once its transfer is under way.
+  void UpgradeInterruptedTwice() {
+    const auto cards = SlowCards(1, 1358962000, Millis{20});  // about a second of blocks
+    std::jthread signaller([&] {
+      while (cards[0]->RequestCount(code::kImageBlock) < 3) {
+        std::this_thread::sleep_for(Millis{2});
+      }
+      kill(getpid(), SIGINT);
+      std::this_thread::sleep_for(Millis{200});
+      kill(getpid(), SIGINT);
+    });
+    cli::CliEnvironment env{
+        .out = std::cout,
+        .err = std::cerr,
+        .timing = Timing::Shortened(),
+        .make_demo_driver = [this] { return std::make_unique<SharedSegment>(segment_); },
+        .make_system_driver = [] { return std::unique_ptr<PacketDriver>(); },
+        .show_progress = false,
+        .in = nullptr,
+        .interactive = false,
+        .read_password = nullptr,
+        .live_output = false,
+        .opener = nullptr};
+    const char* argv[] = {"quillon-cli", "--demo", "upgrade", image_.c_str(), "1358962001"};
+    cli::RunCli(5, argv, env);
+  }
+};
+
+TEST_F(UpgradeCampaignTest, AReportNamesEachCardsOutcomeAndARetryTakesTheFailedOnes) {
+  const std::string report = (dir_ / "report.json").string();
+  const CliRun first = Run({"upgrade", image_, "--match", "adapter=sim0", "--to-version", newest_,
+                            "--report", report, "--confirm-timeout", "30"});
+  EXPECT_EQ(first.status, 1) << first.err;
+  const nlohmann::json document = nlohmann::json::parse(std::ifstream(report));
+  EXPECT_EQ(document["schema"], 1);
+  std::map<std::string, nlohmann::json> cards;
+  for (const auto& card : document["cards"]) cards[card["serial"]] = card;
+  ASSERT_EQ(cards.size(), 7u);
+  EXPECT_EQ(cards["1358954807"]["status"], "skipped");
+  EXPECT_EQ(cards["1358954807"]["reason"], "already at " + newest_);
+  EXPECT_EQ(cards["1358954584"]["status"], "failed");
+  EXPECT_EQ(cards["1358954584"]["reason"], "password refused");
+  EXPECT_EQ(cards["1358954538"]["status"], "confirmed");
+  EXPECT_EQ(cards["1358954538"]["firmware"]["before"], "v3.2.0K build 41");
+  EXPECT_EQ(cards["1358954538"]["firmware"]["after"], newest_);
+  EXPECT_EQ(document["summary"]["confirmed"], 5);
+  EXPECT_NE(first.out.find("1358954584  Download Failed: password refused"), std::string::npos);
+
+  const CliRun retry = Run({"upgrade", image_, "--retry", report, "--credentials",
+                            File("credentials", "* demo\n"), "--to-version", newest_});
+  EXPECT_EQ(retry.status, 0) << retry.err;
+  EXPECT_NE(retry.out.find("1358954584  Download Successfully, confirmed at " + newest_),
+            std::string::npos)
+      << retry.out;
+  EXPECT_EQ(retry.out.find("1358954538  "), std::string::npos) << "confirmed before: left alone";
+}
+
+TEST_F(UpgradeCampaignTest, ANamedCardNotFoundFailsAndTheOthersGoOn) {
+  const CliRun run = Run({"upgrade", image_, "1358954538", "12345"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("no card 12345 answered on any adapter"), std::string::npos);
+  EXPECT_NE(run.out.find("12345  Download Failed: not found"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("1358954538  Download Successfully"), std::string::npos) << run.out;
+}
+
+// A real signal, while the first card takes its blocks or waits for its notice: that card
+// finishes, no other starts.
+TEST_F(UpgradeCampaignTest, ASignalStartsNoNewCardAndLetsTheCardUnderWayFinish) {
+  struct Case {
+    const char* name;
+    int signal;
+    std::uint16_t after_request;
+    std::uint32_t base;
+  };
+  for (const Case c : {Case{"transfer", SIGINT, code::kImageBlock, 1358960000},
+                       Case{"notice wait", SIGTERM, code::kImageEnd, 1358961000}}) {
+    SCOPED_TRACE(c.name);
+    const auto cards = SlowCards(3, c.base);
+    auto serial = [&](std::uint32_t k) { return std::to_string(c.base + k); };
+    std::jthread signaller([&](const std::stop_token& stop) {
+      while (!stop.stop_requested() && cards[0]->RequestCount(c.after_request) == 0) {
+        std::this_thread::sleep_for(Millis{2});
+      }
+      if (!stop.stop_requested()) kill(getpid(), c.signal);
+    });
+    const CliRun run = Run({"upgrade", image_, "--match",
+                            "serials=" + serial(1) + "," + serial(2) + "," + serial(3),
+                            "--parallel", "1", "--to-version", newest_});
+    signaller.request_stop();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(serial(1) + "  Download Successfully"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(serial(2) + "  not started: interrupted"), std::string::npos);
+    EXPECT_NE(run.out.find(serial(3) + "  not started: interrupted"), std::string::npos);
+    EXPECT_EQ(cards[1]->RequestCount(code::kImageBlock), 0);
+    EXPECT_NE(run.err.find("interrupted"), std::string::npos);
+  }
+}
+
+TEST_F(UpgradeCampaignTest, ASecondInterruptLeavesAtOnceNamingTheCardsWithHalfAnImage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(UpgradeInterruptedTwice(), ::testing::ExitedWithCode(128 + SIGINT),
+              "may hold half an image: 1358962001");
 }
 
 }  // namespace

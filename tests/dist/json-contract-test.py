@@ -62,6 +62,10 @@ def main():
     bad_policy = os.path.join(work, "bad-policy.yaml")
     with open(bad_policy, "w") as file:
         file.write("version: 1\nignore: [telnet]\n")
+    report = os.path.join(work, "campaign.json")
+    credentials = os.path.join(work, "credentials")
+    with open(credentials, "w") as file:
+        file.write("1358954584 demo\n")
 
     # name, command (the schema's definition), arguments after --demo, exit status
     cases = [
@@ -93,6 +97,12 @@ def main():
         ("upgrade-wrong-password", "upgrade",
          ["--adapter", "sim0", "upgrade", good, "1358954584", "--password", "wrong"], FAILED),
         ("upgrade-not-found", "upgrade", ["upgrade", good, "1358954538", "12345"], FAILED),
+        ("upgrade-campaign", "upgrade",
+         ["--adapter", "sim0", "upgrade", good, "1358954538", "1358954807", "1358954584", "12345",
+          "--to-version", "v3.3.1K build 52", "--report", report], FAILED),
+        ("upgrade-retry", "upgrade",
+         ["--adapter", "sim0", "upgrade", good, "--retry", report, "--credentials", credentials,
+          "--to-version", "v3.3.1K build 52"], FAILED),
         ("plan", "plan", ["plan", state], PENDING),
         ("plan-broken-file", "plan", ["plan", broken], FAILED),
         ("plan-not-found", "plan", ["plan", missing], FAILED),
@@ -144,6 +154,12 @@ def main():
         print(f"FAIL watch: {problem}")
     failures += bool(watch_problems)
     cases.append("watch")
+    # The report of upgrade --report is the same document.
+    own = jsonschema.Draft202012Validator({"$ref": "#/$defs/upgrade", "$defs": schema["$defs"]})
+    with open(report) as file:
+        for e in own.iter_errors(json.load(file)):
+            print(f"FAIL upgrade --report: {'/'.join(map(str, e.absolute_path))}: {e.message}")
+            failures += 1
     if failures:
         print(f"{failures} of {len(cases)} outputs break the contract")
         return 1

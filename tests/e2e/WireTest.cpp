@@ -477,5 +477,31 @@ TEST_F(WireTest, CommandLinePlansAndAppliesAStateFileToCardsOnBothAdapters) {
             "1358954497: IP address: 10.1.0.2 already exists on the LAN");
 }
 
+TEST_F(WireTest, CampaignConfirmsCardsThatComeBackWithTheNewVersion) {
+  // Two cards restart into the new version, one comes back with the one it had.
+  StartCards(
+      0, {{kSerial + 1, "10.1.0.1"}, {kSerial + 2, "10.1.0.2"}},
+      {{"firmwareSide",
+        {{"programmingMs", 100}, {"versionAfter", "v3.4.0K build 60"}, {"restartMs", 700}}}});
+  StartCards(1, {{kSerial + 3, "10.2.0.3"}}, {{"firmwareSide", {{"programmingMs", 100}}}});
+  session_.reset();
+  const std::string image = testing::WriteImageFile("wire-campaign.bin", testing::MakeImage({}));
+  const std::string report = directory_ + "/campaign.json";
+  const auto [status, output] =
+      RunCli("upgrade " + image + " --all --to-version 'v3.4.0K build 60' --confirm-timeout 5 " +
+             "--report " + report);
+  EXPECT_EQ(status, 1) << output;
+  const nlohmann::json document = nlohmann::json::parse(std::ifstream(report));
+  EXPECT_EQ(document["summary"]["confirmed"], 2) << document.dump(2);
+  EXPECT_EQ(document["summary"]["failed"], 1);
+  EXPECT_EQ(document["cards"][2]["reason"], "not confirmed (v3.2.0K build 41)");
+
+  const auto [again, again_output] =
+      RunCli("upgrade " + image + " --all --to-version 'v3.4.0K build 60' --confirm-timeout 5");
+  EXPECT_NE(again_output.find("1358954497  skipped: already at v3.4.0K build 60"),
+            std::string::npos)
+      << again_output;
+}
+
 }  // namespace
 }  // namespace quillon

@@ -363,7 +363,9 @@ TEST_F(UpgradeTest, NineCardsGoInABatchOfEightThenOne) {
       cards.push_back(Add(CardBuilder(base + i).FirmwareSide(firmware)));
     }
     view.Clear();
-    EXPECT_EQ(Upgrade(cards, MakeImage({}), {8, c.fixed_batches}).successes, 9);
+    UpgradeRun::Options options;
+    options.fixed_batches = c.fixed_batches;
+    EXPECT_EQ(Upgrade(cards, MakeImage({}), options).successes, 9);
     const int slowest_done =
         view.IndexOf("row " + DeviceKey(cards[0]->Mac()) + " " + upgrade_text::kSucceeded);
     const int ninth_starts =

@@ -44,6 +44,27 @@ TEST(FleetFileTest, ReadsEveryFieldOfACard) {
   EXPECT_TRUE(card.faults.busy);
 }
 
+TEST(FleetFileTest, ReadsTheVersionACardComesBackWithAndItsRestart) {
+  const sim::FleetFile fleet = Read(R"({"cards": [{"serial": 1, "firmwareSide":
+      {"programmingMs": 30000, "versionAfter": "v3.4.0K build 60", "restartMs": 8000}},
+      {"serial": 2}]})");
+  ASSERT_EQ(fleet.error, "");
+  const sim::FirmwareBehaviour& firmware = fleet.cards[0].firmware;
+  ASSERT_TRUE(firmware.version_after);
+  DeviceRecord record;
+  record.firmware_version = *firmware.version_after;
+  EXPECT_EQ(record.FirmwareVersionText(), "v3.4.0K build 60");
+  EXPECT_EQ(firmware.restart_time, Millis{8000});
+  EXPECT_FALSE(fleet.cards[1].firmware.version_after) << "left out: the version stays";
+  EXPECT_EQ(fleet.cards[1].firmware.restart_time, Millis{0});
+
+  const sim::FleetFile wrong =
+      Read(R"({"cards": [{"serial": 1, "firmwareSide": {"versionAfter": ""}}]})");
+  EXPECT_NE(wrong.error.find("\"firmwareSide.versionAfter\" must be a version text"),
+            std::string::npos)
+      << wrong.error;
+}
+
 TEST(FleetFileTest, SaysWhatIsWrongAndKeepsNoCards) {
   struct Case {
     const char* json;

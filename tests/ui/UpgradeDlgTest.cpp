@@ -267,6 +267,24 @@ TEST_F(UpgradeDlgTest, RunGoesToItsSummaryAndASecondRunWorks) {
   EXPECT_EQ(prompter.Asked().size(), 1u) << "the remembered password is taken";
 }
 
+// Eight cards at a time in a sliding window: the ninth starts as soon as one of the first eight
+// has ended, not when the slowest of them has.
+TEST_F(UpgradeDlgTest, TheNinthCardStartsWhileTheSlowestOfTheFirstEightStillPrograms) {
+  Card(kSerial + 1, [](CardBuilder& b) {
+    FirmwareBehaviour slow;
+    slow.programming_time = Millis{1800};  // within the shortened notice wait
+    b.FirmwareSide(slow);
+  });
+  for (std::uint32_t k = 2; k <= 8; ++k) Card(kSerial + k);
+  const auto ninth = Card(kSerial + 9);
+  Open(prompter);
+  ASSERT_TRUE(StartRun(image));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !ninth->ProgrammedImage().empty(); }, 1500));
+  EXPECT_TRUE(dialog->Busy()) << "the slow card has not said it is done";
+  ASSERT_TRUE(WaitUntilIdle());
+  EXPECT_EQ(StatusLine(), QStringLiteral("9 unit success, 0 unit fail. "));
+}
+
 // The desktop prompter's password question stays open on the window's thread while the other
 // cards load and are shown as done; the dialog cannot be closed meanwhile.
 TEST_F(UpgradeDlgTest, AnOpenQuestionHoldsUpOnlyItsCardAndTheDialogStaysOpen) {
