@@ -183,10 +183,7 @@ def campaign(module, cli):
         if params['allow_older']:
             args.append('--yes')
         args += cli.password_args(params['password'], params['credentials'])
-        report = cli.private_file('')
-        args += ['--report', report]
-        rc, _doc, err = cli.run('upgrade', args, json_output=False)
-        doc = cli.read_report(report, 'upgrade', rc, err)
+        _rc, doc, _err = cli.run('upgrade', args)
         cards = doc.get('cards') or []
         summary = doc.get('summary') or summary_of(cards, FIRMWARE_STATUSES)
     failed = [str(card.get('serial')) for card in cards if card.get('status') == 'failed']
