@@ -134,12 +134,20 @@ EOF
 "$repo/scripts/make-demo-image.sh" "$work/image.bin" 65536
 printf 'vault_card_password: "Qs3cret"\n' >"$work/vault.yml"
 
-# sshd and the cards need a moment; wait for both relays to accept connections.
+# sshd and the cards need a moment: wait for both relays to accept connections and for every
+# quillon-cardsim to say it is attached.
 for address in 198.18.1.2 198.18.2.2; do
   for _ in $(seq 50); do
     in_ns "$ctl" bash -c "exec 3<>/dev/tcp/$address/22" 2>/dev/null && break
     sleep 0.1
   done
+done
+for log in "$work"/log/cardsim-*.log; do
+  for _ in $(seq 50); do
+    grep -q " cards on " "$log" && break
+    sleep 0.1
+  done
+  grep -q " cards on " "$log" || { echo "run-sites-test: quillon-cardsim did not start:" >&2; cat "$log" >&2; exit 1; }
 done
 
 export HOME=$work/home ANSIBLE_COLLECTIONS_PATH=$ansible_dir ANSIBLE_LOCAL_TEMP=$work/tmp

@@ -9,9 +9,11 @@ DOCUMENTATION = r'''
 module: card_firmware
 short_description: Run a firmware campaign on the cards of the segment
 description:
-  - Loads a firmware image into the cards selected, with C(quillon-cli upgrade) and its
-    report; cards that already report I(to_version) are skipped, and every card loaded must
+  - Loads a firmware image into the cards selected, with C(quillon-cli upgrade) and its JSON
+    output; cards that already report I(to_version) are skipped, and every card loaded must
     come back reporting it.
+  - Only the options given reach C(quillon-cli); I(image) with I(cards) or I(all) (and
+    I(parallel), I(allow_older), I(password)) is a plain upgrade.
   - The task fails when any card failed or was not started, with the per-card results and
     C(failed_cards); run it again to retry, the cards already done are skipped.
 version_added: 0.1.0
