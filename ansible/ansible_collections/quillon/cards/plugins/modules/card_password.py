@@ -13,7 +13,7 @@ description:
     C(quillon-cli passwd), which checks afterwards that the card takes the new one.
   - Unchanged when the card already holds what is asked; whether it does is learnt from the
     card's record (a password or none) and, for a card with a password, by giving the card
-    the new password as its current one: only a write checks a password, so the new password
+    the new password as its current one. Only a write checks a password, so the new password
     is written over itself, which leaves the card as it was when it holds it already, and is
     refused otherwise. In check mode that probe is left out and a card with a password is
     reported as changing.
