@@ -46,6 +46,7 @@ teardown() {
   rm -rf "$work"
 }
 trap teardown EXIT
+trap 'exit 130' INT TERM HUP  # through the EXIT trap
 
 in_ns() { local ns=$1; shift; ip netns exec "$ns" "$@"; }
 for ns in "${namespaces[@]}"; do
@@ -176,7 +177,7 @@ EOF
 fi
 (cd "$work" && playbook rollout.yml --check --diff)
 
-echo "== a firmware campaign site by site, with a card of the north that fails"
+echo "== a firmware campaign site by site, with a card of the north that fails (as it must below)"
 set +e
 playbook "$here/firmware-playbook.yml" -e "work=$work" -e "@$work/vault.yml"
 status=$?
