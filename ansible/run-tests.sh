@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Tests the Ansible collection quillon.cards: the modules' unit tests (with quillon-cli
-# replaced), ansible-doc of every module, the collection build, and ansible-test sanity for
-# the tests that run offline on Debian's packages. Installs what is missing with apt-get.
+# replaced), ansible-doc of every module, the collection build, ansible-test sanity for the
+# tests that run offline on Debian's packages, and two simulated sites driven over SSH (as root,
+# where network namespaces can be made; quillon-cli and quillon-cardsim of build/release, built
+# when missing). Installs what is missing with apt-get.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -78,3 +80,19 @@ for _ in $(seq 20); do
 done
 (cd "$copy" && "${sanity[@]}")
 echo "run-tests: sanity passed: ${tests[*]}"
+
+echo "== two simulated sites over SSH"
+build=$here/../build/release
+cli=$build/src/cli/quillon-cli cardsim=$build/src/cardsim/quillon-cardsim
+if [[ ! -x "$cli" || ! -x "$cardsim" ]]; then
+  (cd "$here/.." && cmake --preset release >/dev/null &&
+    cmake --build --preset release --target quillon-cli quillon-cardsim -j "$(nproc)")
+fi
+started=$SECONDS
+status=0
+"$here/tests/sites/run-sites-test.sh" "$cli" "$cardsim" || status=$?
+case $status in
+  0) echo "run-tests: two sites over SSH passed in $((SECONDS - started)) s" ;;
+  77) ;;  # the test said why it was skipped
+  *) exit "$status" ;;
+esac

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package from this tree and leaves it in build/deb/: quillon_VERSION_ARCH.deb,
-# with the source package, .buildinfo and .changes beside it. Installs the build dependencies
+# Builds the Debian packages from this tree and leaves them in build/deb/: quillon_VERSION_ARCH.deb
+# and the Ansible collection's ansible-collection-quillon-cards_VERSION_all.deb, with the source
+# package, .buildinfo and .changes beside them. Installs the build dependencies
 # (debian/control) when any is missing.
 #
 # The version is debian/changelog's, which the test changelog_version keeps equal to

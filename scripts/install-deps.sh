@@ -12,6 +12,7 @@ packages=(
   dpkg-dev debhelper fakeroot lintian help2man desktop-file-utils appstream libcap2-bin
   bash-completion adduser python3-jsonschema
   ansible-core python3-pytest python3-venv python3-voluptuous python3-pycodestyle yamllint pylint
+  openssh-server  # sshd of the relays in the Ansible collection's two-site test
 )
 
 missing=()

@@ -2,7 +2,8 @@
 # The Debian package as an administrator meets it: builds it (scripts/build-deb.sh), runs
 # lintian, installs it with apt-get, checks the raw-frame rights as a member of the group quillon
 # and as someone outside it, then removes and purges it and checks that nothing of it is left
-# but the group. Needs root (it installs a package and makes users); skipped otherwise. The
+# but the group; installs the Ansible collection's package, checks that Ansible finds it, and
+# purges it. Needs root (it installs a package and makes users); skipped otherwise. The
 # throwaway users, the network namespaces and the package are gone at the end, whatever the
 # outcome, and so is the group when the run created it.
 set -euo pipefail
@@ -12,17 +13,21 @@ if [[ $(id -u) -ne 0 ]]; then
   echo "package test skipped: installing the package and making users needs root"
   exit 0
 fi
-if dpkg-query -W -f='${Status}' quillon 2>/dev/null | grep -qv '^unknown ok not-installed$'; then
-  echo "package test skipped: quillon is installed here, and the test would replace and purge it"
-  echo "(apt-get purge quillon first to run it)"
-  exit 0
-fi
+for package in quillon ansible-collection-quillon-cards; do
+  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -qv '^unknown ok not-installed$'; then
+    echo "package test skipped: $package is installed here, and the test would replace and purge it"
+    echo "(apt-get purge $package first to run it)"
+    exit 0
+  fi
+done
 
 export DEBIAN_FRONTEND=noninteractive
 member=qpk-in-$$
 outsider=qpk-out-$$
 namespaces=qpk$$
 installed=false
+collection_installed=false
+ansible_home=$(mktemp -d)
 group_existed=false
 getent group quillon >/dev/null && group_existed=true
 log=$(mktemp)
@@ -30,6 +35,10 @@ log=$(mktemp)
 cleanup() {
   tests/e2e/netns.sh down "$namespaces" 2>/dev/null || true
   if $installed; then apt-get purge -y -q quillon >/dev/null 2>&1 || true; fi
+  if $collection_installed; then
+    apt-get purge -y -q ansible-collection-quillon-cards >/dev/null 2>&1 || true
+  fi
+  rm -rf "$ansible_home"
   for user in "$member" "$outsider"; do
     if getent passwd "$user" >/dev/null; then userdel "$user" || true; fi
   done
@@ -138,6 +147,24 @@ check "the AppStream metainfo is valid" appstreamcli validate --no-net --no-colo
 check "the four manual pages are installed" man -w quillon quillon-demo quillon-cli quillon-cardsim
 check "bash completes quillon-cli" bash -c 'source /usr/share/bash-completion/bash_completion &&
   source /usr/share/bash-completion/completions/quillon-cli && complete -p quillon-cli >/dev/null'
+
+# The Ansible collection, where Ansible finds it without being told.
+collection=/usr/share/ansible/collections/ansible_collections/quillon/cards
+apt-get install -y -q ./build/deb/ansible-collection-quillon-cards_*.deb >"$log" 2>&1 ||
+  { cat "$log"; exit 1; }
+collection_installed=true
+in_ansible() { env -u ANSIBLE_COLLECTIONS_PATH HOME="$ansible_home" "$@"; }
+lists_collection() {
+  in_ansible ansible-galaxy collection list quillon.cards 2>/dev/null |
+    grep -qE "^quillon\.cards +${version%%-*}\b"
+}
+check "ansible-galaxy finds quillon.cards ${version%%-*} in /usr/share/ansible/collections" \
+  lists_collection
+renders_module() { in_ansible ansible-doc "$1" >/dev/null; }
+check "ansible-doc renders quillon.cards.card_firmware" renders_module quillon.cards.card_firmware
+apt-get purge -y -q ansible-collection-quillon-cards >"$log" 2>&1 || { cat "$log"; exit 1; }
+collection_installed=false
+check "purge: nothing of the collection is left" not test -e "$collection"
 
 overrides() { dpkg-statoverride --list '/usr/bin/quillon*'; }
 none_left() {

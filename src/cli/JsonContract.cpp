@@ -110,10 +110,13 @@ Json CardSettingsJson(const DeviceConfig& config) {
   if (s.ssh.exists) services["ssh"] = ServiceValue(s.ssh);
   json["services"] = services;
   if (s.has_ipv6) {
-    json["ipv6"] = {{"mode", kIpv6ModeNames.at(static_cast<std::size_t>(s.ipv6_method_index))},
-                    {"address", Bracketed(s.ipv6_address)},
-                    {"prefix", s.ipv6_prefix_length},
-                    {"gateway", Bracketed(s.ipv6_gateway)}};
+    // A method number this program has no name for is not known, not a reason to stop.
+    const auto method = static_cast<std::size_t>(s.ipv6_method_index);
+    json["ipv6"] = {
+        {"mode", method < kIpv6ModeNames.size() ? Json(kIpv6ModeNames[method]) : Json()},
+        {"address", Bracketed(s.ipv6_address)},
+        {"prefix", s.ipv6_prefix_length},
+        {"gateway", Bracketed(s.ipv6_gateway)}};
   }
   return json;
 }

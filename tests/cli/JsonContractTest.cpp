@@ -160,6 +160,18 @@ TEST(JsonContractTest, WhatWasNotReadIsNull) {
   }
 }
 
+TEST(JsonContractTest, AnIpv6MethodWithoutANameIsNotKnown) {
+  DeviceConfig config{};
+  config.config_version = 33;
+  for (const int mode : {0, 5, 255}) {
+    config.ipv6_mode = static_cast<std::uint8_t>(mode);
+    const json settings = cli::CardSettingsJson(config);
+    EXPECT_TRUE(settings["ipv6"]["mode"].is_null()) << mode << ": " << settings;
+  }
+  config.ipv6_mode = 4;
+  EXPECT_EQ(cli::CardSettingsJson(config)["ipv6"]["mode"], "manual");
+}
+
 TEST(JsonContractTest, ACardNotFoundIsNamedWithNullForWhatNobodyKnows) {
   const CliRun by_serial = RunCli({"--demo", "show", "12345", "--json"});
   EXPECT_EQ(by_serial.status, cli::ExitCode(cli::ExitStatus::kFailed));

@@ -43,22 +43,22 @@ def answer(cards=(), **extra):
 
 def record(serial, answered=True, protected=False, firmware='v3.2.0K build 41',
            hardware='QN-9100 rev B', adapter='eth1', level=33):
-    """A card as list --json describes it."""
-    return {'serial': str(serial), 'mac': card(serial)['mac'], 'ipv4': '192.168.1.21',
-            'adapter': adapter, 'hardware': hardware, 'firmware': firmware,
-            'configVersion': level, 'answered': answered, 'passwordProtected': protected}
+    """A card as list --json describes it; one that did not answer the reads has nulls."""
+    return {'serial': str(serial), 'mac': card(serial)['mac'], 'adapter': adapter,
+            'hardware': hardware, 'firmware': firmware, 'level': level if answered else None,
+            'address': '192.168.1.21' if answered else None,
+            'password': ('set' if protected else 'unset') if answered else None}
 
 
 def shown(serial, **kw):
-    """A card as show --json describes it: the record and its settings."""
+    """show --json of one card: the record and its settings, as the one element of cards."""
     detail = record(serial, **kw)
     detail.update({
-        'ipv4Settings': {'mode': 'static', 'address': '192.168.1.21', 'mask': '255.255.255.0',
-                         'gateway': '192.168.1.1', 'currentAddress': '192.168.1.21'},
-        'services': {'http': {'enabled': True, 'port': 80}, 'telnet': {'enabled': True,
-                     'port': 23}, 'https': {'enabled': True, 'port': 443}, 'ssh': None},
+        'ipv4': {'mode': 'static', 'address': '192.168.1.21', 'mask': '255.255.255.0',
+                 'gateway': '192.168.1.1'},
+        'services': {'http': 80, 'telnet': 23, 'https': 443, 'ssh': 22},
     })
-    return dict(SCHEMA, **detail)
+    return dict(SCHEMA, command='show', cards=[detail])
 
 
 class FakeCli(object):
@@ -66,11 +66,9 @@ class FakeCli(object):
         self.folder = folder
         self.scenario = {}
 
-    def reply(self, command, stdout=None, rc=0, stderr='', report=None):
+    def reply(self, command, stdout=None, rc=0, stderr=''):
         """Queues an answer to `command`; the last one queued repeats."""
         entry = {'stdout': stdout, 'rc': rc, 'stderr': stderr}
-        if report is not None:
-            entry['report'] = report
         self.scenario.setdefault(command, []).append(entry)
         with open(os.path.join(self.folder, 'scenario.json'), 'w') as handle:
             json.dump(self.scenario, handle)

@@ -1,7 +1,7 @@
 """Stands in for quillon-cli: answers from a scenario file and records every call.
 
 The scenario (FAKE_QUILLON_DIR/scenario.json) maps a command to a list of replies, taken in
-order (the last one repeats): {"stdout": ..., "rc": ..., "stderr": ..., "report": ...}.
+order (the last one repeats): {"stdout": ..., "rc": ..., "stderr": ...}.
 Each call is appended to calls.jsonl with its arguments and, for every file it was handed,
 the file's mode and text as they were during the call.
 """
@@ -11,7 +11,7 @@ import os
 import stat
 import sys
 
-FILE_OPTIONS = ('--password-file', '--credentials', '--new-password-file', '--report',
+FILE_OPTIONS = ('--password-file', '--credentials', '--new-password-file',
                 '--policy')
 GLOBAL_WITH_VALUE = ('--adapter',)
 
@@ -58,9 +58,6 @@ def main():
         json.dump(counts, handle)
     with open(os.path.join(folder, 'calls.jsonl'), 'a') as handle:
         handle.write(json.dumps({'argv': args, 'command': command, 'files': files}) + '\n')
-    if 'report' in reply and '--report' in args:
-        with open(args[args.index('--report') + 1], 'w') as handle:
-            json.dump(reply['report'], handle)
     stdout = reply.get('stdout')
     if stdout is not None:
         sys.stdout.write(stdout if isinstance(stdout, str) else json.dumps(stdout))

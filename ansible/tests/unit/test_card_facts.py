@@ -18,7 +18,7 @@ def test_facts_hold_the_records_and_the_settings_of_the_cards_that_answered(segm
     assert not outcome.failed and outcome.result['changed'] is False
     cards = outcome.result['ansible_facts']['quillon_cards']
     assert [c['serial'] for c in cards] == ['1358954538', '1358954539', '1358954540']
-    assert cards[0]['services']['telnet'] == {'enabled': True, 'port': 23}
+    assert cards[0]['services']['telnet'] == 23 and cards[1]['ipv4']['mode'] == 'static'
     assert 'services' not in cards[2]  # it did not answer: no show
     assert [c['argv'][-2:] for c in segment.calls if c['command'] == 'show'] == [
         ['1358954538', '--json'], ['1358954539', '--json']]
@@ -26,7 +26,7 @@ def test_facts_hold_the_records_and_the_settings_of_the_cards_that_answered(segm
 
 @pytest.mark.parametrize('match, serials', [
     ({'hardware': 'QN-9200'}, ['1358954539']),
-    ({'adapter': 'eth1', 'level': 33}, ['1358954538', '1358954540']),
+    ({'adapter': 'eth1', 'level': 33}, ['1358954538']),  # 1358954540's level is not known
     ({'mac': '02:4b:51:00:00:2a'}, ['1358954538']),
     ({'serial': 1358954540}, ['1358954540']),
     ({'hardware': 'QN-9200', 'adapter': 'eth1'}, []),
@@ -53,10 +53,9 @@ def test_a_card_that_vanishes_between_list_and_show_fails_the_task(cli, run):
 
 @pytest.mark.parametrize('shape', ['flat', 'under-card', 'under-cards'])
 def test_show_may_give_the_card_flat_or_under_a_key(cli, run, shape):
-    detail = shown(1358954538)
-    body = {k: v for k, v in detail.items() if k != 'schema'}
-    stdout = {'flat': detail, 'under-card': {'schema': 1, 'card': body},
-              'under-cards': {'schema': 1, 'cards': [body]}}[shape]
+    body = shown(1358954538)['cards'][0]
+    stdout = {'flat': dict(body, schema=1), 'under-card': {'schema': 1, 'card': body},
+              'under-cards': shown(1358954538)}[shape]
     cli.reply('list', stdout=answer([record(1358954538)])).reply('show', stdout=stdout)
     outcome = run('card_facts', {})
     assert outcome.result['ansible_facts']['quillon_cards'] == [body]

@@ -12,16 +12,23 @@ NEW = 'v3.3.0K build 7'
     ({'match': {'hardware': 'QN-9100 rev B', 'level': 33}},
      ['--match', 'hardware=QN-9100 rev B', '--match', 'level=33']),
 ])
-def test_the_campaign_is_one_upgrade_with_a_report(cli, run, args, selection):
-    cli.reply('upgrade', report=answer([card(1358954538, 'confirmed')]))
+def test_the_campaign_is_one_upgrade_read_as_json(cli, run, args, selection):
+    cli.reply('upgrade', stdout=answer([card(1358954538, 'confirmed')]))
     outcome = run('card_firmware', dict(image=IMAGE, to_version=NEW, canary=1, max_failures=2,
                                         on_refused='abort', **args))
     assert not outcome.failed and outcome.result['changed'] is True
     argv = cli.call('upgrade')['argv']
-    assert argv[:-1] == ['upgrade', IMAGE] + selection + [
+    assert argv == ['upgrade', IMAGE] + selection + [
         '--to-version', NEW, '--parallel', '8', '--canary', '1', '--max-failures', '2',
-        '--on-refused', 'abort', '--report']
-    assert '--json' not in argv
+        '--on-refused', 'abort', '--json']
+
+
+def test_a_plain_upgrade_uses_only_the_options_of_every_release(cli, run):
+    cli.reply('upgrade', stdout=answer([card(1358954538, 'upgraded')]))
+    outcome = run('card_firmware', {'image': IMAGE, 'cards': ['1358954538'], 'parallel': 2})
+    assert not outcome.failed and outcome.result['changed'] is True
+    assert cli.call('upgrade')['argv'] == ['upgrade', IMAGE, '1358954538', '--parallel', '2',
+                                          '--json']
 
 
 @pytest.mark.parametrize('statuses, changed', [
@@ -30,7 +37,8 @@ def test_the_campaign_is_one_upgrade_with_a_report(cli, run, args, selection):
     (['upgraded'], True),
 ])
 def test_changed_when_a_card_was_loaded(cli, run, statuses, changed):
-    cli.reply('upgrade', report=answer([card(1358954538 + i, s) for i, s in enumerate(statuses)]))
+    cli.reply('upgrade', stdout=answer([card(1358954538 + i, s)
+                                     for i, s in enumerate(statuses)]))
     outcome = run('card_firmware', {'image': IMAGE, 'all': True})
     assert not outcome.failed and outcome.result['changed'] is changed
 
@@ -39,7 +47,7 @@ def test_a_failed_card_fails_the_task_and_is_named(cli, run):
     cards = [card(1358954538, 'confirmed'),
              card(1358954539, 'failed', error='not confirmed: reports v3.2.0K build 41'),
              card(1358954540, 'not-started')]
-    cli.reply('upgrade', rc=1, report=answer(cards))
+    cli.reply('upgrade', rc=1, stdout=answer(cards))
     outcome = run('card_firmware', {'image': IMAGE, 'all': True, 'max_failures': 1})
     assert outcome.failed
     assert outcome.result['failed_cards'] == ['1358954539']
@@ -50,7 +58,7 @@ def test_a_failed_card_fails_the_task_and_is_named(cli, run):
 @pytest.mark.parametrize('reply, says', [
     (dict(rc=1, stderr='quillon-cli: the image is shorter than 65512 bytes\n'),
      'shorter than 65512 bytes'),
-    (dict(rc=0, report={'schema': 2, 'cards': []}), 'JSON schema 2'),
+    (dict(rc=0, stdout={'schema': 2, 'cards': []}), 'JSON schema 2'),
 ])
 def test_a_run_without_a_usable_report_fails_the_task(cli, run, reply, says):
     cli.reply('upgrade', **reply)

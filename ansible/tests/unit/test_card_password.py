@@ -1,11 +1,9 @@
-import json
-
 import pytest
 
 from conftest import answer, card, shown
 
 CARD = '1358954538'
-TAKEN = answer([card(1358954538, 'unchanged')])
+TAKEN = answer([card(1358954538, 'changed', [('password', 'set', 'changed')])])
 REFUSED = answer([card(1358954538, 'failed', error='password refused')])
 
 
@@ -15,16 +13,16 @@ REFUSED = answer([card(1358954538, 'failed', error='password refused')])
                  ('set', 'unset'), id='remove'),
     pytest.param(False, {'new_password': 'new'}, None, ['show', 'passwd'], ('unset', 'set'),
                  id='first-password'),
-    pytest.param(True, {'new_password': 'new', 'password': 'new'}, TAKEN, ['show', 'plan'],
+    pytest.param(True, {'new_password': 'new', 'password': 'new'}, TAKEN, ['show', 'passwd'],
                  None, id='holds-it-already'),
     pytest.param(True, {'new_password': 'new', 'password': 'old'}, REFUSED,
-                 ['show', 'plan', 'passwd'], ('set', 'changed'), id='another-password'),
+                 ['show', 'passwd', 'passwd'], ('set', 'changed'), id='another-password'),
 ])
 def test_the_password_is_written_only_when_the_card_holds_something_else(
         cli, run, protected, args, probe, ran, change):
     cli.reply('show', stdout=shown(1358954538, protected=protected))
     if probe:
-        cli.reply('plan', stdout=probe, rc=0 if probe is TAKEN else 1)
+        cli.reply('passwd', stdout=probe, rc=0 if probe is TAKEN else 1)
     cli.reply('passwd', stdout=answer([card(1358954538, 'changed')]))
     outcome = run('card_password', dict(card=CARD, **args), diff=True)
     assert not outcome.failed, outcome.result
@@ -35,14 +33,12 @@ def test_the_password_is_written_only_when_the_card_holds_something_else(
                                           'after': {CARD: {'password': change[1]}}}
 
 
-def test_the_probe_reads_the_card_with_the_new_password_and_changes_nothing(cli, run):
+def test_the_probe_gives_the_new_password_as_the_current_one_and_as_the_new(cli, run):
     cli.reply('show', stdout=shown(1358954538, protected=True))
-    cli.reply('plan', stdout=TAKEN)
-    run('card_password', {'card': CARD, 'new_password': 'new'})
-    probe = cli.call('plan')
-    assert probe['files']['--password-file']['text'] == 'new\n'
-    assert json.loads(probe['files']['state']['text']) == {
-        'version': 1, 'cards': [{'match': {'serial': 1358954538}}]}
+    cli.reply('passwd', stdout=TAKEN)
+    run('card_password', {'card': CARD, 'new_password': 'new', 'password': 'old'})
+    probe = cli.call('passwd')['files']
+    assert probe['--password-file']['text'] == probe['--new-password-file']['text'] == 'new\n'
 
 
 @pytest.mark.parametrize('args, protected, option', [
@@ -58,15 +54,16 @@ def test_passwd_gets_the_card_and_files(cli, run, args, protected, option):
     assert argv[4] == option and argv[-1] == '--json'
 
 
-def test_check_mode_writes_nothing(cli, run):
-    cli.reply('show', stdout=shown(1358954538, protected=False))
+@pytest.mark.parametrize('protected', [False, True])
+def test_check_mode_writes_nothing_not_even_the_probe(cli, run, protected):
+    cli.reply('show', stdout=shown(1358954538, protected=protected))
     outcome = run('card_password', {'card': CARD, 'new_password': 'new'}, check=True)
     assert outcome.result['changed'] is True and cli.commands() == ['show']
 
 
 def test_a_refused_change_fails_the_task(cli, run):
     cli.reply('show', stdout=shown(1358954538, protected=True))
-    cli.reply('plan', rc=1, stdout=REFUSED)
+    cli.reply('passwd', rc=1, stdout=REFUSED)
     cli.reply('passwd', rc=1, stdout=answer([card(1358954538, 'failed',
                                                   error='the card refused the password')]))
     outcome = run('card_password', {'card': CARD, 'new_password': 'new', 'password': 'bad'})

@@ -56,6 +56,13 @@ def test_a_failed_card_fails_the_task_with_every_result(cli, run):
     assert outcome.result['summary'] == {'changed': 1, 'failed': 1, 'not-started': 1}
 
 
+@pytest.mark.parametrize('secrets', [{'password': 'a'}, {'credentials': {'*': 'a', '1': 'b'}}])
+def test_the_plan_reads_without_passwords(cli, run, secrets):
+    cli.reply('plan', stdout=answer([card(1358954538)]))
+    run('card_state', dict(src='/etc/site.yml', **secrets), check=True)
+    assert cli.call('plan')['argv'] == ['plan', '/etc/site.yml', '--json']
+
+
 def test_a_plan_with_errors_fails_in_check_mode_too(cli, run):
     cli.reply('plan', rc=1, stdout=answer([card(1358954538, 'failed',
                                                 error='two cards given one static address')]))

@@ -14,8 +14,7 @@ import os
 import re
 import tempfile
 
-# The JSON contract this collection reads: every --json output (and the firmware report) is an
-# object with "schema": 1.
+# The JSON contract this collection reads: every --json output is an object with "schema": 1.
 SCHEMA = 1
 
 # Global options come before the command.
@@ -52,11 +51,10 @@ SEVERITIES = ('info', 'warning', 'error')
 # The keys a card selection may use, as the state file names them.
 MATCH_KEYS = ('serial', 'mac', 'hardware', 'firmware', 'adapter', 'level')
 
-# Fields of list/show records.
+# Fields of list/show records (docs/json-contract.md).
 RECORD_FIRMWARE = 'firmware'
-RECORD_LEVEL = 'configVersion'
-RECORD_PROTECTED = 'passwordProtected'
-RECORD_ANSWERED = 'answered'
+RECORD_LEVEL = 'level'
+RECORD_PASSWORD = 'password'  # "set" or "unset", null when the card was not read
 
 _SERIAL = re.compile(r'^[0-9]{1,10}$')
 _MAC = re.compile(r'^[0-9A-Fa-f]{2}([-:][0-9A-Fa-f]{2}){5}$')
@@ -112,6 +110,15 @@ def match_arguments(match):
             raise CliError("match key '%s' is not one of %s" % (key, ', '.join(MATCH_KEYS)))
         args += ['--match', '%s=%s' % (key, value)]
     return args
+
+
+def answered(record):
+    """A card that answered the reads as well as the search: its level is known."""
+    return record.get(RECORD_LEVEL) is not None
+
+
+def password_set(record):
+    return record.get(RECORD_PASSWORD) == 'set'
 
 
 def record_matches(record, match):
@@ -209,6 +216,9 @@ class QuillonCli(object):
         args = []
         if password is not None:
             args += [PASSWORD_FILE, self.private_file(password + '\n')]
+        if credentials and list(credentials) == ['*'] and password is None:
+            # One password for every card: the option every command has.
+            return [PASSWORD_FILE, self.private_file(credentials['*'] + '\n')]
         if credentials:
             lines = ['%s %s' % (card, secret) for card, secret in credentials.items()
                      if card != '*']
@@ -264,23 +274,6 @@ class QuillonCli(object):
         reason = doc.get('error') or '; '.join(errors) or err or 'no message'
         return 'quillon-cli %s failed (exit status %s): %s' % (command, rc, reason)
 
-    def read_report(self, path, command, rc, err):
-        """A JSON report that the command wrote into a file (the firmware campaign's)."""
-        try:
-            with open(path) as handle:
-                text = handle.read()
-        except (IOError, OSError):
-            text = ''
-        if not text.strip():
-            raise CliError(self.failure_text(command, rc, err), rc=rc, stderr=err)
-        try:
-            doc = json.loads(text)
-        except ValueError:
-            raise CliError('quillon-cli %s wrote a report that is not JSON' % command,
-                           rc=rc, stderr=err)
-        check_schema(doc, 'quillon-cli %s' % command)
-        return doc
-
     # The commands the modules share.
 
     def list_cards(self):
@@ -299,9 +292,9 @@ class QuillonCli(object):
 
     def plan_or_apply(self, state_path, check_mode, password=None, credentials=None,
                       parallel=None, allow_address_in_use=False):
-        args = [state_path] + self.password_args(password, credentials)
         if check_mode:
-            return self.run('plan', args)
+            return self.run('plan', [state_path])  # reads need no password
+        args = [state_path] + self.password_args(password, credentials)
         args.append('--yes')
         if parallel:
             args += ['--parallel', str(parallel)]

@@ -48,8 +48,9 @@ EXAMPLES = r'''
 
 - name: Name the cards that still answer on Telnet
   ansible.builtin.debug:
-    msg: "{{ ansible_facts.quillon_cards | selectattr('services.telnet.enabled', 'defined')
-             | selectattr('services.telnet.enabled') | map(attribute='serial') | list }}"
+    msg: "{{ ansible_facts.quillon_cards | selectattr('services.telnet', 'defined')
+             | rejectattr('services.telnet', 'in', ['off', None])
+             | map(attribute='serial') | list }}"
 '''
 
 RETURN = r'''
@@ -62,29 +63,34 @@ ansible_facts:
       description:
         - One element per card, sorted by serial number, as C(quillon-cli show --json)
           describes it (the record of C(list) and, when the card answered and I(settings) is
-          on, C(ipv4Settings), C(services) and C(ipv6)).
+          on, C(ipv4), C(services), C(ipv6) and C(reported)).
+        - A service is its port number or C(off); C(password) is C(set) or C(unset).
+        - A card that answered the search but not the reads has C(level), C(address) and
+          C(password) null.
       returned: always
       type: list
       elements: dict
       sample:
         - serial: "1358954538"
           mac: 02-4B-51-00-00-2A
-          ipv4: 192.168.1.21
           adapter: eth1
           hardware: QN-9100 rev B
           firmware: v3.2.0K build 41
-          configVersion: 33
-          answered: true
-          passwordProtected: false
-          ipv4Settings: {mode: static, address: 192.168.1.21, mask: 255.255.255.0,
-                         gateway: 192.168.1.1, currentAddress: 192.168.1.21}
-          services: {http: {enabled: true, port: 80}, https: {enabled: true, port: 443},
-                     telnet: {enabled: false, port: 23}, ssh: null}
+          level: 33
+          address: 192.168.1.21
+          password: unset
+          adapter-description: eth1
+          ipv4: {mode: static, address: 192.168.1.21, mask: 255.255.255.0,
+                 gateway: 192.168.1.1}
+          services: {http: 80, https: 443, telnet: "off", ssh: 22}
+          ipv6: {mode: manual, address: "[2001:db8:10::22]", prefix: 64,
+                 gateway: "[2001:db8:10::1]"}
+          reported: {ipv4: 0.0.0.0, ipv6: "", link-local: "[fe80::4b:51ff:fe00:2a]"}
 '''
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.quillon.cards.plugins.module_utils.quillon_cli import (
-    MATCH_KEYS, RECORD_ANSWERED, CliError, common_argument_spec, record_matches, run_module)
+    MATCH_KEYS, CliError, answered, common_argument_spec, record_matches, run_module)
 
 
 def gather(module, cli):
@@ -94,7 +100,7 @@ def gather(module, cli):
         raise CliError('match keys %s are not among %s' % (', '.join(unknown), ', '.join(MATCH_KEYS)))
     cards = [card for card in cli.list_cards() if record_matches(card, match)]
     if module.params['settings']:
-        cards = [cli.show_card(str(card['serial'])) if card.get(RECORD_ANSWERED) else card
+        cards = [cli.show_card(str(card['serial'])) if answered(card) else card
                  for card in cards]
     return dict(changed=False, ansible_facts=dict(quillon_cards=cards))
 

@@ -9,9 +9,11 @@ DOCUMENTATION = r'''
 module: card_firmware
 short_description: Run a firmware campaign on the cards of the segment
 description:
-  - Loads a firmware image into the cards selected, with C(quillon-cli upgrade) and its
-    report; cards that already report I(to_version) are skipped, and every card loaded must
+  - Loads a firmware image into the cards selected, with C(quillon-cli upgrade) and its JSON
+    output; cards that already report I(to_version) are skipped, and every card loaded must
     come back reporting it.
+  - Only the options given reach C(quillon-cli); I(image) with I(cards) or I(all) (and
+    I(parallel), I(allow_older), I(password)) is a plain upgrade.
   - The task fails when any card failed or was not started, with the per-card results and
     C(failed_cards); run it again to retry, the cards already done are skipped.
 version_added: 0.1.0
@@ -183,10 +185,7 @@ def campaign(module, cli):
         if params['allow_older']:
             args.append('--yes')
         args += cli.password_args(params['password'], params['credentials'])
-        report = cli.private_file('')
-        args += ['--report', report]
-        rc, _doc, err = cli.run('upgrade', args, json_output=False)
-        doc = cli.read_report(report, 'upgrade', rc, err)
+        _rc, doc, _err = cli.run('upgrade', args)
         cards = doc.get('cards') or []
         summary = doc.get('summary') or summary_of(cards, FIRMWARE_STATUSES)
     failed = [str(card.get('serial')) for card in cards if card.get('status') == 'failed']

@@ -12,8 +12,11 @@ description:
   - Sets a card's password (I(new_password)) or removes it (I(state=absent)) with
     C(quillon-cli passwd), which checks afterwards that the card takes the new one.
   - Unchanged when the card already holds what is asked; whether it does is learnt from the
-    card's record (a password or none) and, for a card with a password, by reading the card
-    with the new password (C(quillon-cli plan) of an entry that changes nothing).
+    card's record (a password or none) and, for a card with a password, by giving the card
+    the new password as its current one. Only a write checks a password, so the new password
+    is written over itself, which leaves the card as it was when it holds it already, and is
+    refused otherwise. In check mode that probe is left out and a card with a password is
+    reported as changing.
   - No password reaches C(quillon-cli) as an argument or appears in the result; the diff says
     only C(set), C(unset) or C(changed).
 version_added: 0.1.0
@@ -79,28 +82,30 @@ card:
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.quillon.cards.plugins.module_utils.quillon_cli import (
-    FAILED_STATUSES, NEW_PASSWORD_FILE, RECORD_PROTECTED, CliError, card_key,
-    common_argument_spec, diff_of, run_module)
+    FAILED_STATUSES, NEW_PASSWORD_FILE, CliError, card_key, common_argument_spec, diff_of,
+    password_set, run_module)
 
 
-def takes_password(cli, key, password):
-    """True when the card reads with this password: a plan that changes nothing."""
-    state = cli.state_file({'version': 1, 'cards': [{'match': key}]})
-    _rc, doc, _err = cli.plan_or_apply(state, True, password=password)
-    return any(card.get('status') == 'unchanged' for card in doc.get('cards') or [])
+def takes_password(cli, card, password):
+    """True when the card takes this password as its current one: written over itself."""
+    args = [card] + cli.password_args(password)
+    args += [NEW_PASSWORD_FILE, cli.private_file(password + '\n')]
+    _rc, doc, _err = cli.run('passwd', args)
+    return any(entry.get('status') == 'changed' for entry in doc.get('cards') or [])
 
 
 def change(module, cli):
     params = module.params
-    key = card_key(params['card'])
+    card_key(params['card'])
     record = cli.show_card(params['card'])
-    protected = bool(record.get(RECORD_PROTECTED))
+    protected = password_set(record)
     card = dict(serial=record.get('serial'), mac=record.get('mac'),
                 adapter=record.get('adapter'), status='unchanged', changes=[], error=None)
     remove = params['state'] == 'absent'
     if remove and not protected:
         return dict(changed=False, card=card)
-    if not remove and protected and takes_password(cli, key, params['new_password']):
+    if (not remove and protected and not module.check_mode
+            and takes_password(cli, params['card'], params['new_password'])):
         return dict(changed=False, card=card)
 
     before = 'set' if protected else 'unset'
