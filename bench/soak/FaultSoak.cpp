@@ -183,7 +183,7 @@ Tally SoakUpgrade(Session& session, Truth& truth, std::vector<DeviceRecord> card
   const Bytes image = RunImage(run);
   SoakPrompter prompter;
   UpgradeView view;
-  UpgradeRun upgrade(session, prompter, view, {8, false});
+  UpgradeRun upgrade(session, prompter, view);
   upgrade.Run(image, cards);
   const std::vector<std::pair<std::string, bool>> results = upgrade.Results();
   std::map<std::string, bool> reported(results.begin(), results.end());

@@ -2,43 +2,18 @@
 // card that needs it, all at once (or --parallel at a time), each with the sheet's write
 // sequence and a read-back, each write in the journal. Ctrl-C stops starting cards; those under
 // way finish. Exit status 1 when a card failed or was not started.
-#include <atomic>
 #include <csignal>
 #include <sstream>
 
 #include "cli/Command.h"
 #include "cli/FleetJson.h"
 #include "cli/FleetOptions.h"
+#include "cli/StopSignals.h"
 #include "fleet/Apply.h"
 
 namespace quillon::cli {
 
 namespace {
-
-std::atomic<bool> interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void OnInterrupt(int /*signal*/) {
-  interrupted = true;
-}
-
-// SIGINT sets the flag while the cards are changed; the previous handler comes back after.
-class InterruptGuard {
- public:
-  InterruptGuard() {
-    interrupted = false;
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previous_);
-  }
-  ~InterruptGuard() { sigaction(SIGINT, &previous_, nullptr); }
-  InterruptGuard(const InterruptGuard&) = delete;
-  InterruptGuard& operator=(const InterruptGuard&) = delete;
-
- private:
-  struct sigaction previous_ {};
-};
 
 class ApplyCommand : public Command {
  public:
@@ -114,10 +89,10 @@ ExitStatus ApplyCommand::Apply(CliEnvironment& env, const GlobalOptions& global,
     fleet::Journal journal(journal_.empty() ? fleet::DefaultJournalPath()
                                             : std::filesystem::path(journal_));
     const std::string run_id = fleet::NewRunId();
-    InterruptGuard guard;
+    const StopSignals interrupt({SIGINT});
     fleet::ApplyPlan(
         run->context->session(), plan,
-        {parallel_, &credentials, &journal, run_id, [] { return interrupted.load(); }, {}});
+        {parallel_, &credentials, &journal, run_id, [] { return StopSignals::Requested(); }, {}});
     if (!json_) env.err << "run " << run_id << " (journal " << journal.path().string() << ")\n";
   }
   PrintPlan(report.Text(), env.err, plan);

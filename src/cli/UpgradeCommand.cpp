@@ -3,7 +3,6 @@
 // --to-version it is a campaign: the cards already there are skipped and each card is searched
 // for again once it has programmed the image, to see that it reports the new version.
 // SIGINT, SIGHUP and SIGTERM start no new card; a second SIGINT leaves at once.
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -17,6 +16,7 @@
 #include "cli/JsonReport.h"
 #include "cli/PasswordOption.h"
 #include "cli/ProgressView.h"
+#include "cli/StopSignals.h"
 #include "cli/TerminalPrompter.h"
 #include "fleet/Campaign.h"
 #include "fleet/Credentials.h"
@@ -27,41 +27,6 @@ namespace quillon::cli {
 
 namespace {
 
-std::atomic<int> stop_signals{0};
-std::atomic<int> interrupts{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-extern "C" void OnStopSignal(int signal) {
-  if (signal == SIGINT) ++interrupts;
-  ++stop_signals;
-}
-
-// While the cards are upgraded: SIGINT, SIGHUP and SIGTERM ask the run to stop; the previous
-// handlers come back after.
-class StopSignals {
- public:
-  StopSignals() {
-    stop_signals = 0;
-    interrupts = 0;
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < kSignals.size(); ++i) {
-      sigaction(kSignals[i], &action, &previous_[i]);
-    }
-  }
-  ~StopSignals() {
-    for (std::size_t i = 0; i < kSignals.size(); ++i)
-      sigaction(kSignals[i], &previous_[i], nullptr);
-  }
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
-
- private:
-  static constexpr std::array<int, 3> kSignals{SIGINT, SIGHUP, SIGTERM};
-  std::array<struct sigaction, 3> previous_{};
-};
-
 // Watches for the second SIGINT: then it says which cards may hold half an image and ends the
 // program at once, whatever the workers are doing.
 class SecondInterrupt {
@@ -69,7 +34,7 @@ class SecondInterrupt {
   SecondInterrupt(std::ostream& err, const fleet::Campaign& campaign)
       : thread_([&err, &campaign](const std::stop_token& stop) {
           while (!stop.stop_requested()) {
-            if (interrupts.load() >= 2) Leave(err, campaign);
+            if (StopSignals::Interrupts() >= 2) Leave(err, campaign);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
           }
         }) {}
@@ -246,9 +211,9 @@ class UpgradeCommand : public Command {
     options.canary = canary_;
     options.max_failures = max_failures_;
     options.failed_already = selection.missing.size();
-    options.stop = [] { return stop_signals.load() > 0; };
+    options.stop = [] { return StopSignals::Requested(); };
     {
-      const StopSignals signals;
+      const StopSignals signals({SIGINT, SIGHUP, SIGTERM});
       fleet::Campaign campaign(context.session(), prompter, view, options);
       campaign.password_accepted = [&](const MacAddress& card, const std::string& accepted) {
         context.search().Remember(card, accepted);
@@ -256,7 +221,7 @@ class UpgradeCommand : public Command {
       const SecondInterrupt second(env.err, campaign);
       campaign.Run(image, cards);
     }
-    if (stop_signals.load() > 0) {
+    if (StopSignals::Requested()) {
       env.err << "quillon-cli: interrupted; the cards under way were finished, no other was "
                  "started\n";
     }

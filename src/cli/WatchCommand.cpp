@@ -1,7 +1,6 @@
 // quillon-cli watch: a search every interval until SIGINT or SIGTERM, and a line for each card
 // that appeared, disappeared or changed; optionally the Prometheus textfile rewritten after each
 // search and a program run for each event.
-#include <atomic>
 #include <csignal>
 
 #include "cli/CliContext.h"
@@ -10,6 +9,7 @@
 #include "cli/InventorySearch.h"
 #include "cli/JsonContract.h"
 #include "cli/JsonReport.h"
+#include "cli/StopSignals.h"
 #include "fleet/Watch.h"
 #include "platform/ProgramRun.h"
 
@@ -20,38 +20,6 @@ namespace {
 // The desktop program's refresh, and the least a user may ask for.
 constexpr int kDefaultIntervalSeconds = 120;
 constexpr int kMinimumIntervalSeconds = 10;
-
-std::atomic<bool> stop_signalled{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-
-extern "C" void OnStopSignal(int /*signal*/) {
-  stop_signalled.store(true);
-}
-
-// SIGINT and SIGTERM end the watch at its next check point, for the life of this object.
-class StopSignals {
- public:
-  StopSignals() {
-    stop_signalled.store(false);
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &old_int_);
-    sigaction(SIGTERM, &action, &old_term_);
-  }
-  ~StopSignals() {
-    sigaction(SIGINT, &old_int_, nullptr);
-    sigaction(SIGTERM, &old_term_, nullptr);
-  }
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
-
-  static bool Requested() { return stop_signalled.load(); }
-
- private:
-  struct sigaction old_int_ {};
-  struct sigaction old_term_ {};
-};
 
 Json NullWhenEmpty(const std::string& text) {
   return text.empty() ? Json() : Json(text);
@@ -141,7 +109,7 @@ class WatchCommand : public Command {
     CliContext context(env, global, true);
     if (!context.Ready()) return Failed(env, errors);
 
-    const StopSignals signals;
+    const StopSignals signals({SIGINT, SIGTERM});
     fleet::WatchLoop loop;
     loop.interval = std::chrono::seconds(interval_);
     loop.search = [&] { return SearchInventory(context, match ? &*match : nullptr); };

@@ -213,7 +213,9 @@ class UpgradeCampaignTest : public FleetCommandsTest {
         .interactive = false,
         .read_password = nullptr,
         .live_output = false,
-        .opener = nullptr};
+        .opener = nullptr,
+        .clock = nullptr,
+        .after_watch_round = nullptr};
     const char* argv[] = {"quillon-cli", "--demo", "upgrade", image_.c_str(), "1358962001"};
     cli::RunCli(5, argv, env);
   }
