@@ -18,8 +18,7 @@ class AuditCommand : public Command {
   explicit AuditCommand(CLI::App& app) {
     subcommand = app.add_subcommand("audit", "Report the cards that are insecure or misconfigured");
     subcommand->add_flag("--json", json_, "Print the findings as JSON (docs/json-contract.md)");
-    subcommand->add_option("--policy", policy_file_,
-                           "A policy file (YAML): codes to ignore, severities, minimum firmware");
+    policy_.AddTo(*subcommand);
     subcommand
         ->add_option("--fail-on", fail_on_,
                      "Exit with status 3 on a finding of this severity or above")
@@ -43,17 +42,10 @@ class AuditCommand : public Command {
     // Everything the command line names is read before any frame is sent.
     std::optional<fleet::CardMatch> only;
     fleet::Credentials credentials;
-    if (!match_.Read(env.err, only) || !credentials_.Read(env.err, credentials)) {
-      return ExitStatus::kFailed;
-    }
     std::optional<fleet::AuditPolicy> policy;
-    if (!policy_file_.empty()) {
-      try {
-        policy = fleet::LoadAuditPolicy(policy_file_);
-      } catch (const fleet::AuditPolicyError& e) {
-        env.err << "quillon-cli: " << policy_file_ << ": " << e.what() << '\n';
-        return ExitStatus::kFailed;
-      }
+    if (!match_.Read(env.err, only) || !credentials_.Read(env.err, credentials) ||
+        !policy_.Read(env.err, policy)) {
+      return ExitStatus::kFailed;
     }
     CliContext context(env, global, json_);
     if (!context.Ready()) return ExitStatus::kFailed;
@@ -124,7 +116,7 @@ class AuditCommand : public Command {
   }
 
   bool json_ = false;
-  std::string policy_file_;
+  AuditPolicyOption policy_;
   std::string fail_on_ = "warning";
   MatchOption match_;
   CredentialsOption credentials_;

@@ -22,6 +22,22 @@ bool MatchOption::Read(std::ostream& err, std::optional<fleet::CardMatch>& match
   return true;
 }
 
+void AuditPolicyOption::AddTo(CLI::App& subcommand) {
+  subcommand.add_option("--policy", file,
+                        "A policy file (YAML): codes to ignore, severities, minimum firmware");
+}
+
+bool AuditPolicyOption::Read(std::ostream& err, std::optional<fleet::AuditPolicy>& policy) const {
+  if (file.empty()) return true;
+  try {
+    policy = fleet::LoadAuditPolicy(file);
+  } catch (const fleet::AuditPolicyError& e) {
+    err << "quillon-cli: " << file << ": " << e.what() << '\n';
+    return false;
+  }
+  return true;
+}
+
 void CredentialsOption::AddTo(CLI::App& subcommand) {
   auto* one = subcommand.add_option("--password-file", password_file,
                                     "The cards' current password, from the file's first line");

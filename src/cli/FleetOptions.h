@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/CliContext.h"
+#include "fleet/Audit.h"
 #include "fleet/CardMatch.h"
 #include "fleet/Credentials.h"
 #include "fleet/Plan.h"
@@ -25,6 +26,15 @@ struct MatchOption {
   void AddTo(CLI::App& subcommand);
   // Nothing when no --match was given; false after a message when one does not parse.
   bool Read(std::ostream& err, std::optional<fleet::CardMatch>& match) const;
+};
+
+// --policy FILE: the audit's policy (YAML), read before any frame is sent.
+struct AuditPolicyOption {
+  std::string file;
+
+  void AddTo(CLI::App& subcommand);
+  // Nothing when no --policy was given; false after a message when the file does not read.
+  bool Read(std::ostream& err, std::optional<fleet::AuditPolicy>& policy) const;
 };
 
 struct CredentialsOption {

@@ -2,7 +2,8 @@
 
 namespace quillon::cli {
 
-fleet::Inventory SearchInventory(CliContext& context, const fleet::CardMatch* match) {
+fleet::Inventory SearchInventory(CliContext& context, const fleet::CardMatch* match,
+                                 SearchResult* found) {
   SessionClock& clock = context.session().clock();
   const Clock::time_point start = clock.Now();
   const SearchResult result = context.Search();
@@ -17,6 +18,7 @@ fleet::Inventory SearchInventory(CliContext& context, const fleet::CardMatch* ma
     if (match && !match->Matches(device, adapter)) continue;
     inventory.cards.push_back(fleet::InventoryCardOf(device, adapter));
   }
+  if (found) *found = result;
   return inventory;
 }
 

@@ -90,6 +90,28 @@ TEST_F(InventoryCommandsTest, ExportsTheDemoFleet) {
             nlohmann::json::parse(Run({"list", "--json"}).out));
 }
 
+// With --audit, the export counts what audit finds, per code and severity.
+TEST_F(InventoryCommandsTest, PrometheusWithAuditCountsTheAuditsFindings) {
+  const Output audit = Run({"audit", "--json"});
+  ASSERT_EQ(audit.status, 3) << audit.err;
+  std::map<std::pair<std::string, std::string>, double> expected;
+  const nlohmann::json report = nlohmann::json::parse(audit.out);
+  for (const auto& finding : report.at("findings")) {
+    ++expected[{finding.at("code"), finding.at("severity")}];
+  }
+
+  const Output prometheus = Run({"list", "--format", "prometheus", "--audit"});
+  ASSERT_EQ(prometheus.status, 0) << prometheus.err;
+  std::map<std::pair<std::string, std::string>, double> counted;
+  const auto families = testing::ParsePrometheus(prometheus.out);
+  for (const auto& sample : families.at("quillon_audit_findings").samples) {
+    counted[{sample.labels.at("code"), sample.labels.at("severity")}] = sample.value;
+  }
+  EXPECT_EQ(counted, expected);
+  EXPECT_FALSE(testing::ParsePrometheus(Run({"list", "--format", "prometheus"}).out)
+                   .contains("quillon_audit_findings"));
+}
+
 struct UsageCase {
   const char* name;
   std::vector<std::string> args;
@@ -112,7 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UsageCase{"unknown_format", {"list", "--format", "xml"}},
                       UsageCase{"format_and_json", {"list", "--format", "csv", "--json"}},
                       UsageCase{"interval_too_short", {"watch", "--interval", "9"}},
-                      UsageCase{"arguments_without_exec", {"watch", "hello"}}),
+                      UsageCase{"arguments_without_exec", {"watch", "hello"}},
+                      UsageCase{"audit_without_prometheus", {"list", "--format", "csv", "--audit"}},
+                      UsageCase{"policy_without_audit",
+                                {"list", "--format", "prometheus", "--policy", "p.yaml"}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A segment whose cards come and go between the rounds of a watch: each round, the cards that
