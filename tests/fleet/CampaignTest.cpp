@@ -138,6 +138,8 @@ TEST_F(CampaignTest, FailedCardsSayWhy) {
   silent.silent_after_discovery = true;
   sim::CardFaults mute_blocks;
   mute_blocks.silent_from_block = 3;
+  sim::CardFaults refused_block;
+  refused_block.refused_blocks = {2};  // and the question after it answered Abort
   sim::CardFaults no_notice;
   no_notice.no_notice = true;
   FirmwareBehaviour other_code;
@@ -153,6 +155,7 @@ TEST_F(CampaignTest, FailedCardsSayWhy) {
       {"boot version", [&](CardBuilder b) { return b.FirmwareSide(newer_boot); },
        "older boot version refused"},
       {"block", [&](CardBuilder b) { return b.Faults(mute_blocks); }, "no answer to block 3"},
+      {"refused block", [&](CardBuilder b) { return b.Faults(refused_block); }, "block refused: 2"},
       {"notice", [&](CardBuilder b) { return b.Faults(no_notice); }, "no notice within 2 s"},
   };
   std::uint32_t serial = kSerial + 200;
