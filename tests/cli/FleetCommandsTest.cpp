@@ -89,6 +89,28 @@ TEST_F(FleetCommandsTest, SaveThenPlanFindsNothingToChange) {
   EXPECT_NE(plan.out.find("12 cards: 12 unchanged"), std::string::npos) << plan.out;
 }
 
+TEST_F(FleetCommandsTest, SaveJsonGivesTheSettingsTheFileHoldsAndWritesNoFileWithoutOne) {
+  const std::string saved = (dir_ / "saved.yaml").string();
+  const CliRun save = Run({"save", saved, "--match", "serial=1358954538", "--json"});
+  ASSERT_EQ(save.status, 0) << save.err;
+  const auto json = nlohmann::json::parse(save.out);
+  EXPECT_EQ(json["command"], "save");
+  EXPECT_EQ(json["file"], saved);
+  ASSERT_EQ(json["cards"].size(), 1u);
+  EXPECT_EQ(json["cards"][0]["ipv4"]["address"], "192.168.1.21");
+  EXPECT_EQ(json["cards"][0]["services"]["telnet"], 23);
+  std::ifstream file(saved);
+  const std::string text{std::istreambuf_iterator<char>(file), {}};
+  EXPECT_NE(text.find("address: 192.168.1.21"), std::string::npos) << text;
+
+  // Without FILE standard output is the JSON alone.
+  const CliRun alone = Run({"save", "--json"});
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  const auto all = nlohmann::json::parse(alone.out);
+  EXPECT_FALSE(all.contains("file"));
+  EXPECT_EQ(all["cards"].size(), 12u);
+}
+
 TEST_F(FleetCommandsTest, PlanJsonFollowsTheContractAndExitsTwoWhenChangesArePending) {
   const CliRun run = Run({"plan", File("off.yaml", kTelnetOff), "--json"});
   EXPECT_EQ(run.status, 2) << run.err;
