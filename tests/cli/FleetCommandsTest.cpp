@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "cli/CliApp.h"
+#include "link/FrameLayout.h"
+#include "protocol/FrameFormat.h"
 #include "sim/DemoFleet.h"
 #include "sim/SimulatedSegment.h"
 #include "support/ScratchDirectory.h"
@@ -13,18 +16,47 @@
 namespace quillon {
 namespace {
 
+using SendHook = std::function<void(ByteView frame)>;
+
+// A port that shows every frame to a hook before sending it.
+class WatchedPort : public AdapterPort {
+ public:
+  WatchedPort(std::unique_ptr<AdapterPort> port, const SendHook& hook)
+      : port_(std::move(port)), hook_(hook) {}
+  std::optional<MacAddress> OwnAddress() const override { return port_->OwnAddress(); }
+  bool Send(ByteView frame, std::string& error) override {
+    hook_(frame);
+    return port_->Send(frame, error);
+  }
+  std::string ReceiveUntilStopped(const FrameSink& sink) override {
+    return port_->ReceiveUntilStopped(sink);
+  }
+  void Stop() override { port_->Stop(); }
+
+ private:
+  std::unique_ptr<AdapterPort> port_;
+  const SendHook& hook_;
+};
+
 // The demo segment, kept from one command to the next so that what one writes the next reads.
 class SharedSegment : public PacketDriver {
  public:
-  explicit SharedSegment(sim::SimulatedSegment& segment) : segment_(segment) {}
+  SharedSegment(sim::SimulatedSegment& segment, const SendHook& hook)
+      : segment_(segment), hook_(hook) {}
   AdapterList ListAdapters() override { return segment_.ListAdapters(); }
-  OpenedAdapter OpenAdapter(const std::string& name) override { return segment_.OpenAdapter(name); }
+  OpenedAdapter OpenAdapter(const std::string& name) override {
+    OpenedAdapter opened = segment_.OpenAdapter(name);
+    if (opened.port && hook_)
+      opened.port = std::make_unique<WatchedPort>(std::move(opened.port), hook_);
+    return opened;
+  }
   std::unique_ptr<AddressProbe> OpenAddressProbe(const std::string& name) override {
     return segment_.OpenAddressProbe(name);
   }
 
  private:
   sim::SimulatedSegment& segment_;
+  const SendHook& hook_;
 };
 
 struct CliRun {
@@ -51,7 +83,7 @@ class FleetCommandsTest : public ::testing::Test {
         .out = out,
         .err = err,
         .timing = timing,
-        .make_demo_driver = [this] { return std::make_unique<SharedSegment>(segment_); },
+        .make_demo_driver = [this] { return std::make_unique<SharedSegment>(segment_, on_send_); },
         .make_system_driver = [] { return std::unique_ptr<PacketDriver>(); },
         .in = &in,
         .interactive = !input.empty(),
@@ -74,6 +106,7 @@ class FleetCommandsTest : public ::testing::Test {
 
   std::filesystem::path dir_;
   sim::SimulatedSegment segment_;
+  SendHook on_send_;  // sees every frame the program sends
 };
 
 constexpr char kTelnetOff[] =
@@ -166,6 +199,41 @@ TEST_F(FleetCommandsTest, ApplyTwiceChangesOnceThenReportsEveryCardUnchanged) {
   EXPECT_EQ(writes["schema"], 1);
   ASSERT_EQ(writes["writes"].size(), 2u);
   EXPECT_EQ(writes["writes"][0]["outcome"], "changed");
+}
+
+// Ctrl-C while the first card is written: that card finishes its write and read-back, the
+// other is not started.
+TEST_F(FleetCommandsTest, SigintMidRunLetsTheCardUnderWayFinishAndStartsNoOther) {
+  // Ignored around the run, so that a run that failed to catch it fails here instead of ending
+  // the tests.
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &previous);
+  int interrupts = 0;
+  on_send_ = [&](ByteView frame) {
+    if (LoadBe16(frame, frame::kCode) == code::kWriteConfig && interrupts++ == 0) {
+      std::raise(SIGINT);
+    }
+  };
+  const CliRun run = Run({"apply", File("off.yaml", kTelnetOff), "--yes", "--parallel", "1",
+                          "--json", "--journal", Journal()});
+  sigaction(SIGINT, &previous, nullptr);
+
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(interrupts, 1) << "exactly one card is written";
+  const auto json = nlohmann::json::parse(run.out);
+  ASSERT_EQ(json["cards"].size(), 2u);
+  EXPECT_EQ(json["cards"][0]["status"], "changed");
+  EXPECT_EQ(json["cards"][0]["changes"][0]["after"], "off") << "read back from the card";
+  EXPECT_EQ(json["cards"][1]["status"], "not-started");
+  EXPECT_EQ(json["summary"]["not-started"], 1);
+  std::ifstream journal(Journal());
+  std::string line;
+  ASSERT_TRUE(std::getline(journal, line));
+  EXPECT_EQ(nlohmann::json::parse(line)["outcome"], "changed");
+  EXPECT_FALSE(std::getline(journal, line));
 }
 
 TEST_F(FleetCommandsTest, JournalUndoPrintsTheStateBeforeTheRun) {
