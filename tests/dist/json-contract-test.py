@@ -72,6 +72,7 @@ def main():
         ("passwd", "passwd",
          ["passwd", "1358954584", "--new-password-file", new_password, "--password", "demo"], OK),
         ("passwd-remove", "passwd", ["passwd", "1358954584", "--remove", "--password", "demo"], OK),
+        ("passwd-unchanged", "passwd", ["passwd", "1358954538", "--remove"], OK),
         ("passwd-wrong-password", "passwd",
          ["passwd", "1358954584", "--remove", "--password", "wrong"], FAILED),
         ("assign-serial", "assign-serial", ["assign-serial", "1358954538", "1358954999", "--yes"],
