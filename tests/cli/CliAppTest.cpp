@@ -576,7 +576,7 @@ TEST(CliOpenTest, HandsTheAddressesToTheOpener) {
 }
 
 TEST(CliOpenTest, AnOpenerFailureIsExplainedOnOneLine) {
-  auto opener = std::make_shared<RecordingOpener>(url_open::kNoAssociation);
+  auto opener = std::make_shared<RecordingOpener>(UrlOpenResult::kNoAssociation);
   const CliRun run = RunCli({"--demo", "open", "1358954538"}, true, false, opener);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("quillon-cli: 1358954538: cannot open http://192.168.1.21:80/: There is "
