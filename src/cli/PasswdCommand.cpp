@@ -96,10 +96,10 @@ class PasswdCommand : public Command {
   // The password as a change: whether the card had one before (as the search read it), and
   // whether it has none, one, or another one now. Never the texts.
   Json PasswordChange(const FoundDevice& device) const {
-    Json before = nullptr;
-    if (device.answered) before = device.read_status == status::kRefused ? "set" : "unset";
-    const char* after = remove_ ? "unset" : (before == "set" ? "changed" : "set");
-    return ChangeJson("password", before, after);
+    if (!device.answered) return ChangeJson("password", nullptr, remove_ ? "unset" : "set");
+    const bool had_one = device.read_status == status::kRefused;
+    const char* after = remove_ ? "unset" : (had_one ? "changed" : "set");
+    return ChangeJson("password", had_one ? "set" : "unset", after);
   }
 
   // The new password, checked by the password page's rules before anything is sent.
