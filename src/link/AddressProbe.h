@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/Timing.h"
+#include "link/DriverResult.h"
 
 namespace quillon {
 
@@ -15,11 +16,9 @@ class AddressProbe {
 
   // Asks for `address` (host order) and waits at most `wait`: true when a host answered for it.
   // The probes claim no address of this machine's, so that they can be sent where it has none.
-  virtual bool AddressAnswers(std::uint32_t address, Millis wait) = 0;
-
-  // Why the last question could not be asked (the adapter could not be opened, a probe could not
-  // be sent), or an empty text. Such a question is answered false: nobody was heard.
-  virtual std::string LastError() const { return {}; }
+  // Fails when the question could not be asked (the adapter could not be opened, a probe could
+  // not be sent); the caller then counts the address as free: nobody was heard.
+  virtual DriverResult<bool> AddressAnswers(std::uint32_t address, Millis wait) = 0;
 };
 
 }  // namespace quillon

@@ -24,11 +24,11 @@ class WatchedPort : public AdapterPort {
   WatchedPort(std::unique_ptr<AdapterPort> port, const SendHook& hook)
       : port_(std::move(port)), hook_(hook) {}
   std::optional<MacAddress> OwnAddress() const override { return port_->OwnAddress(); }
-  bool Send(ByteView frame, std::string& error) override {
+  DriverStatus Send(ByteView frame) override {
     hook_(frame);
-    return port_->Send(frame, error);
+    return port_->Send(frame);
   }
-  std::string ReceiveUntilStopped(const FrameSink& sink) override {
+  DriverStatus ReceiveUntilStopped(const FrameSink& sink) override {
     return port_->ReceiveUntilStopped(sink);
   }
   void Stop() override { port_->Stop(); }
@@ -43,11 +43,10 @@ class SharedSegment : public PacketDriver {
  public:
   SharedSegment(sim::SimulatedSegment& segment, const SendHook& hook)
       : segment_(segment), hook_(hook) {}
-  AdapterList ListAdapters() override { return segment_.ListAdapters(); }
+  DriverResult<AdapterList> ListAdapters() override { return segment_.ListAdapters(); }
   OpenedAdapter OpenAdapter(const std::string& name) override {
     OpenedAdapter opened = segment_.OpenAdapter(name);
-    if (opened.port && hook_)
-      opened.port = std::make_unique<WatchedPort>(std::move(opened.port), hook_);
+    if (opened && hook_) *opened = std::make_unique<WatchedPort>(std::move(*opened), hook_);
     return opened;
   }
   std::unique_ptr<AddressProbe> OpenAddressProbe(const std::string& name) override {

@@ -5,6 +5,7 @@
 #include "flows/SettingsFlow.h"
 #include "flows/StandaloneFlows.h"
 #include "protocol/DeviceCommands.h"
+#include "support/Addresses.h"
 #include "support/ScriptedPrompter.h"
 #include "support/SimFixture.h"
 
@@ -14,20 +15,18 @@ namespace {
 using sim::CardBuilder;
 using sim::CardFaults;
 
-constexpr std::uint32_t Ip(unsigned a, unsigned b, unsigned c, unsigned d) {
-  return (a << 24) | (b << 16) | (c << 8) | d;
-}
+using testing::Ip;
 
 // The segment, with a probe that answers for the addresses a test names.
 class ProbingDriver : public PacketDriver {
  public:
   explicit ProbingDriver(PacketDriver& inner) : inner_(inner) {}
-  AdapterList ListAdapters() override { return inner_.ListAdapters(); }
+  DriverResult<AdapterList> ListAdapters() override { return inner_.ListAdapters(); }
   OpenedAdapter OpenAdapter(const std::string& name) override { return inner_.OpenAdapter(name); }
   std::unique_ptr<AddressProbe> OpenAddressProbe(const std::string& name) override {
     struct Probe : AddressProbe {
       Probe(ProbingDriver& owner, std::string name) : driver(owner), adapter(std::move(name)) {}
-      bool AddressAnswers(std::uint32_t address, Millis) override {
+      DriverResult<bool> AddressAnswers(std::uint32_t address, Millis) override {
         driver.asked.emplace_back(adapter, address);
         return driver.answering.contains(address);
       }
