@@ -228,45 +228,52 @@ TEST_F(SettingsFlowTest, TheSheetsPasswordTest) {
   }
 }
 
-// What goes to the card after OK, by the password page's state.
-TEST_F(SettingsFlowTest, PasswordChangeFollowsThePagesState) {
-  struct Case {
-    const char* card_password;  // "" none
-    bool ticked;
-    const char* new_text;
-    bool sent;
-    const char* request;   // the request's password when sent
-    const char* password;  // the card's afterwards
-  };
-  const Case cases[] = {
-      {"", true, "fresh", true, "", "fresh"},
-      {"pw", true, "fresh", true, "pw", "fresh"},
-      {"pw", true, kPasswordPlaceholder, false, "", "pw"},
-      {"pw", false, "ignored", true, "", ""},
-      {"", false, "ignored", false, "", ""},
-  };
-  std::uint32_t serial = kSerial;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.card_password) + (c.ticked ? " ticked " : " cleared ") + c.new_text);
-    const auto card = AddCard(CardBuilder(++serial).Password(c.card_password));
-    testing::ScriptedPrompter asked;
-    asked.passwords = {std::string(c.card_password)};
-    SettingsFlow flow(*session, asked, card->Record());
-    ASSERT_TRUE(flow.Read());
-    SheetEntries entries = flow.SheetOpening();
-    entries.password = {c.ticked, c.new_text, c.new_text};
-    ASSERT_FALSE(flow.Confirm(entries));
-    const std::size_t before = Sent(code::kChangePassword).size();
-    const SettingsFlow::Applied applied = flow.Apply(entries);
-    EXPECT_EQ(applied.password_sent, c.sent);
-    EXPECT_EQ(applied.refresh, c.sent);
-    ASSERT_EQ(Sent(code::kChangePassword).size(), before + (c.sent ? 1 : 0));
-    if (c.sent) {
-      EXPECT_EQ(RequestPassword(Sent(code::kChangePassword).back()), c.request);
-    }
-    EXPECT_EQ(card->Password(), c.password);
+struct PasswordPageCase {
+  const char* name;
+  const char* card_password;  // "" none
+  bool ticked;
+  const char* new_text;
+  bool sent;
+  const char* request;   // the request's password when sent
+  const char* password;  // the card's afterwards
+};
+
+class PasswordChange : public SettingsFlowTest,
+                       public ::testing::WithParamInterface<PasswordPageCase> {};
+
+// What goes to the card after OK, by the password page's state; each case on a fresh segment.
+TEST_P(PasswordChange, FollowsThePagesState) {
+  const PasswordPageCase& c = GetParam();
+  const auto card = AddCard(CardBuilder(kSerial + 1).Password(c.card_password));
+  testing::ScriptedPrompter asked;
+  asked.passwords = {std::string(c.card_password)};
+  SettingsFlow flow(*session, asked, card->Record());
+  ASSERT_TRUE(flow.Read());
+  SheetEntries entries = flow.SheetOpening();
+  entries.password = {c.ticked, c.new_text, c.new_text};
+  ASSERT_FALSE(flow.Confirm(entries));
+  const SettingsFlow::Applied applied = flow.Apply(entries);
+  EXPECT_EQ(applied.password_sent, c.sent);
+  EXPECT_EQ(applied.refresh, c.sent);
+  ASSERT_EQ(Sent(code::kChangePassword).size(), c.sent ? 1u : 0u);
+  if (c.sent) {
+    EXPECT_EQ(RequestPassword(Sent(code::kChangePassword).back()), c.request);
   }
+  EXPECT_EQ(card->Password(), c.password);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PasswordChange,
+    ::testing::Values(
+        PasswordPageCase{"NoneTickedSetsIt", "", true, "fresh", true, "", "fresh"},
+        PasswordPageCase{"OneTickedChangesIt", "pw", true, "fresh", true, "pw", "fresh"},
+        PasswordPageCase{"PlaceholderChangesNothing", "pw", true, kPasswordPlaceholder, false, "",
+                         "pw"},
+        PasswordPageCase{"ClearedRemovesIt", "pw", false, "ignored", true, "", ""},
+        PasswordPageCase{"ClearedWithoutOneSendsNothing", "", false, "ignored", false, "", ""}),
+    [](const ::testing::TestParamInfo<PasswordPageCase>& tested) {
+      return std::string(tested.param.name);
+    });
 
 TEST_F(SettingsFlowTest, ACardThatStopsAnsweringBeforeThePasswordChangeGetsTheAbort) {
   const auto card = AddCard(CardBuilder(kSerial + 1));
