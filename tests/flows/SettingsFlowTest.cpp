@@ -392,46 +392,54 @@ TEST_F(SettingsFlowTest, SetPasswordAloneChecksTwiceAndSendsThePagesText) {
   EXPECT_EQ(asked.Asked().back(), "message Set Password Abort");
 }
 
-TEST_F(SettingsFlowTest, SerialNumberStatusRules) {
-  struct Case {
-    std::optional<ReplyStatus> status;  // of every factory command; nothing: the card's own
-    bool not_ready_first;
-    SerialNumberFlow::Outcome outcome;
-    const char* shown;  // the last message, or ""
-    std::size_t sent;
-  };
-  using Outcome = SerialNumberFlow::Outcome;
-  const Case cases[] = {
-      {std::nullopt, false, Outcome::kDone, "", 1},
-      {std::nullopt, true, Outcome::kDone, "", 2},
-      {ReplyStatus{3}, false, Outcome::kBusyTwice, "Download Failed", 2},
-      {ReplyStatus{1}, false, Outcome::kRefused, "Write Abort", 1},
-      {ReplyStatus{0x8002}, false, Outcome::kEnded, "", 1},
-      {ReplyStatus{7}, false, Outcome::kDone, "", 1},
-  };
-  std::uint32_t serial = kSerial + 10;
-  for (const Case& c : cases) {
-    CardFaults faults;
-    faults.factory_status = c.status;
-    faults.not_ready_first = c.not_ready_first;
-    const auto card = AddCard(CardBuilder(++serial).HardwareText("QN-9100 rev B").Faults(faults));
-    testing::ScriptedPrompter asked;
-    SerialNumberFlow flow(*session, asked, card->Record());
-    ASSERT_TRUE(flow.Begin());
-    const std::size_t before = Sent(code::kSetHardwareAddress).size();
-    const int pauses_before = clock.PausesOf(timing.factory_busy_pause);
-    EXPECT_EQ(flow.Assign(1358954497), c.outcome);
-    EXPECT_EQ(Sent(code::kSetHardwareAddress).size() - before, c.sent);
-    // A resend waits the factory pause first.
-    EXPECT_EQ(clock.PausesOf(timing.factory_busy_pause) - pauses_before,
-              static_cast<int>(c.sent) - 1);
-    EXPECT_EQ(asked.Asked().empty() ? "" : asked.Asked().back(),
-              std::string(*c.shown ? "message " : "") + c.shown);
-  }
+struct SerialNumberCase {
+  const char* name;
+  std::optional<ReplyStatus> status;  // of every factory command; nothing: the card's own
+  bool not_ready_first;
+  SerialNumberFlow::Outcome outcome;
+  const char* shown;  // the last message, or ""
+  std::size_t sent;
+};
+
+class SerialNumberStatus : public SettingsFlowTest,
+                           public ::testing::WithParamInterface<SerialNumberCase> {};
+
+// Each case on a fresh segment, so that the requests and pauses counted are its own.
+TEST_P(SerialNumberStatus, FollowsTheRules) {
+  const SerialNumberCase& c = GetParam();
+  CardFaults faults;
+  faults.factory_status = c.status;
+  faults.not_ready_first = c.not_ready_first;
+  const auto card = AddCard(CardBuilder(kSerial + 10).HardwareText("QN-9100 rev B").Faults(faults));
+  testing::ScriptedPrompter asked;
+  SerialNumberFlow flow(*session, asked, card->Record());
+  ASSERT_TRUE(flow.Begin());
+  EXPECT_EQ(flow.Assign(1358954497), c.outcome);
+  ASSERT_EQ(Sent(code::kSetHardwareAddress).size(), c.sent);
+  // A resend waits the factory pause first.
+  EXPECT_EQ(clock.PausesOf(timing.factory_busy_pause), static_cast<int>(c.sent) - 1);
+  EXPECT_EQ(asked.Asked().empty() ? "" : asked.Asked().back(),
+            std::string(*c.shown ? "message " : "") + c.shown);
   const Bytes block = Sent(code::kSetHardwareAddress).front();
   EXPECT_EQ(MacAddress::From(block, frame::kData + 4).ToString(), "02-4B-51-00-00-01");
   EXPECT_EQ(FieldText(Slice(block, frame::kData + 12, 16)), "QN-9100 rev B");
 }
+
+using SerialOutcome = SerialNumberFlow::Outcome;
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, SerialNumberStatus,
+    ::testing::Values(
+        SerialNumberCase{"Done", std::nullopt, false, SerialOutcome::kDone, "", 1},
+        SerialNumberCase{"NotReadyFirst", std::nullopt, true, SerialOutcome::kDone, "", 2},
+        SerialNumberCase{"BusyTwice", ReplyStatus{3}, false, SerialOutcome::kBusyTwice,
+                         "Download Failed", 2},
+        SerialNumberCase{"Refused", ReplyStatus{1}, false, SerialOutcome::kRefused, "Write Abort",
+                         1},
+        SerialNumberCase{"Ended", ReplyStatus{0x8002}, false, SerialOutcome::kEnded, "", 1},
+        SerialNumberCase{"OtherStatusIsDone", ReplyStatus{7}, false, SerialOutcome::kDone, "", 1}),
+    [](const ::testing::TestParamInfo<SerialNumberCase>& tested) {
+      return std::string(tested.param.name);
+    });
 
 TEST_F(SettingsFlowTest, SerialNumberGoesOnWithTheEmptyPasswordWhenThePromptIsCancelled) {
   const auto card = AddCard(CardBuilder(kSerial + 1).Password("pw"));
