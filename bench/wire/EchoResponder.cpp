@@ -20,23 +20,22 @@ int main(int argc, char* argv[]) {
   pcap::CaptureOptions listen;
   listen.promiscuous = true;
   auto opened = pcap::PcapCapture::Open(argv[1], listen);
-  if (!opened.capture) {
-    std::fprintf(stderr, "bench_echo: %s\n", opened.error.c_str());
+  if (!opened) {
+    std::fprintf(stderr, "bench_echo: %s\n", opened.error().text.c_str());
     return 1;
   }
+  pcap::PcapCapture& capture = **opened;
   pcap::WakePipe wake;
   stop = &wake;
   std::signal(SIGTERM, [](int) { stop->Wake(); });
   std::signal(SIGINT, [](int) { stop->Wake(); });
-  std::string error;
-  opened.capture->DispatchUntilWoken(
+  (void)capture.DispatchUntilWoken(
       [&](ByteView frame) {
         if (frame.size() < frame::kData || LoadBe16(frame, frame::kCode) != kEchoRequest) return;
         FrameHeader header;
         header.code = kEchoReply;
         header.status = status::kDone.value();
-        opened.capture->Send(BuildReplyFrame(SourceOf(frame), DestinationOf(frame), header, {}),
-                             error);
+        (void)capture.Send(BuildReplyFrame(SourceOf(frame), DestinationOf(frame), header, {}));
       },
       wake);
   return 0;

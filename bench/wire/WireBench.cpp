@@ -44,13 +44,15 @@ double Micros(Clock::duration d) {
 class RawPingPong {
  public:
   explicit RawPingPong(const std::string& interface) {
-    capture_ = std::move(pcap::PcapCapture::Open(interface, {}).capture);
+    if (auto opened = pcap::PcapCapture::Open(interface, {})) capture_ = std::move(*opened);
   }
   bool Ready() const { return capture_ != nullptr; }
 
   // Drops what this handle captured meanwhile (the traffic of other measurements).
   void Drain() {
-    while (capture_->DispatchReady([](ByteView) {}, 0) > 0) {
+    for (;;) {
+      const auto ready = capture_->DispatchReady([](ByteView) {}, 0);
+      if (!ready || *ready == 0) break;
     }
   }
 
@@ -58,8 +60,7 @@ class RawPingPong {
   bool RoundTrip(const MacAddress& own, ByteView data = {}) {
     const Bytes request =
         BuildRequestFrame(own, {sim::MakerAddress(kSerial), kEchoRequest, 0, {}, data, 0});
-    std::string error;
-    capture_->Send(request, error);
+    if (!capture_->Send(request)) return false;
     bool answered = false;
     const auto deadline = Clock::now() + Millis{1000};
     const FrameSink sink = [&](ByteView frame) {
@@ -68,7 +69,7 @@ class RawPingPong {
       }
     };
     while (!answered && Clock::now() < deadline) {
-      if (capture_->DispatchReady(sink, 100) < 0) return false;
+      if (!capture_->DispatchReady(sink, 100)) return false;
     }
     return answered;
   }

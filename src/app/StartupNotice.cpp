@@ -4,9 +4,9 @@ namespace quillon {
 
 std::optional<std::string> StartupNotice(PacketDriver* driver) {
   if (!driver) return kNoSystemDriverNotice;
-  std::string problem = driver->PrivilegeProblem();
-  if (problem.empty()) return std::nullopt;
-  return problem;
+  const DriverStatus privilege = driver->CheckPrivilege();
+  if (privilege) return std::nullopt;
+  return privilege.error().text;
 }
 
 }  // namespace quillon

@@ -20,9 +20,9 @@ std::optional<std::string> StartupNotice(PacketDriver* driver);
 // The driver of a build without one for real adapters: no adapters, so no cards.
 class NoAdapterDriver : public PacketDriver {
  public:
-  AdapterList ListAdapters() override { return {}; }
+  DriverResult<AdapterList> ListAdapters() override { return AdapterList(); }
   OpenedAdapter OpenAdapter(const std::string&) override {
-    return {nullptr, OpenFailure::kNoSuchAdapter, "no adapters"};
+    return DriverError{"no adapters", OpenFailure::kNoSuchAdapter};
   }
 };
 

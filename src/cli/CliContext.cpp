@@ -74,8 +74,10 @@ bool CliContext::FindAdapters(const GlobalOptions& global) {
       env_.err << "quillon-cli: there is no Ethernet adapter named " << name << '\n';
     }
     std::string usable;
-    for (const AdapterInfo& adapter : driver_->ListAdapters().adapters) {
-      usable += (usable.empty() ? "" : ", ") + adapter.driver_name;
+    if (const auto listed = driver_->ListAdapters()) {
+      for (const AdapterInfo& adapter : *listed) {
+        usable += (usable.empty() ? "" : ", ") + adapter.driver_name;
+      }
     }
     env_.err << "quillon-cli: adapters that can be used: " << (usable.empty() ? "none" : usable)
              << '\n';

@@ -97,7 +97,10 @@ Json CardRecordJson(const FoundDevice& device, const AdapterInfo& adapter) {
 }
 
 Json CardSettingsJson(const DeviceConfig& config) {
-  const NetworkSettings s = SettingsFromConfig(config);
+  return CardSettingsJson(SettingsFromConfig(config));
+}
+
+Json CardSettingsJson(const NetworkSettings& s) {
   Json json;
   json["ipv4"] = {{"mode", Ipv4ModeName(s.ipv4_mode)},
                   {"address", Ipv4Text(s.address)},

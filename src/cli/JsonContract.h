@@ -46,6 +46,8 @@ std::string Bracketed(std::string_view text);
 Json CardRecordJson(const FoundDevice& device, const AdapterInfo& adapter);
 // The settings a state file names: ipv4, services (those the card has) and ipv6 (level 33).
 Json CardSettingsJson(const DeviceConfig& config);
+// The same of settings already taken from a block (save writes the stored ones, as the file does).
+Json CardSettingsJson(const NetworkSettings& settings);
 // A card as show shows it: the record, its settings and what the card reports of its own.
 Json CardDetailJson(const FoundDevice& device, const AdapterInfo& adapter);
 

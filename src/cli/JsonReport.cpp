@@ -118,6 +118,10 @@ void JsonReport::SetStatus(Json& card, CardStatus status) {
   card["status"] = CardStatusName(status);
 }
 
+void JsonReport::Set(std::string_view key, Json value) {
+  document_[std::string(key)] = std::move(value);
+}
+
 ExitStatus JsonReport::Finish(ExitStatus status) {
   if (!active_) return status;
   const std::vector<std::string> lines = lines_->Lines();

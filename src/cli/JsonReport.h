@@ -66,6 +66,8 @@ class JsonReport {
   // Named cards that did not answer, each failed with the line that names it.
   void Missing(const std::vector<CardName>& names);
   static void SetStatus(Json& card, CardStatus status);
+  // A top-level key of the command's own, before "cards".
+  void Set(std::string_view key, Json value);
 
   // Completes the document (the failed cards' errors, the error that is no card's, the summary),
   // prints it, and returns `status`.

@@ -67,12 +67,14 @@ class OpenCommand : public Command {
       JsonReport::SetStatus(entry, CardStatus::kPrinted);
       return ExitStatus::kOk;
     }
-    const int opened = launch.OpenInTurn(*addresses);
-    if (!url_open::Opened(opened)) {
+    const UrlOpenResult opened = launch.OpenInTurn(*addresses);
+    if (opened != UrlOpenResult::kOpened) {
       // Which program failed and how, where the opener can tell; else the label's text.
-      const std::string how = opener.LastFailure();
+      std::string how = opener.LastFailure();
+      if (how.empty()) how = OneLine(UrlOpenFailureText(opened));
+      if (how.empty()) how = "no program could open it";
       env.err << "quillon-cli: " << card.key << ": cannot open " << addresses->front() << ": "
-              << (how.empty() ? OneLine(UrlOpenFailureText(opened)) : how) << '\n';
+              << how << '\n';
       return ExitStatus::kFailed;
     }
     JsonReport::SetStatus(entry, CardStatus::kOpened);
@@ -82,7 +84,7 @@ class OpenCommand : public Command {
   // Stands in for the browser with --print, where nothing is opened.
   class Printer : public UrlOpener {
    public:
-    int Open(const std::string&) override { return url_open::kOpened; }
+    UrlOpenResult Open(const std::string&) override { return UrlOpenResult::kOpened; }
   };
 
   // The addresses to open, or nothing after saying why there are none.

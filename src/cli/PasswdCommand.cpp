@@ -29,7 +29,8 @@ class PasswdCommand : public Command {
   }
 
   ExitStatus Run(CliEnvironment& env, const GlobalOptions& global) override {
-    JsonReport report(env, json_, "passwd", {CardStatus::kChanged, CardStatus::kFailed});
+    JsonReport report(env, json_, "passwd",
+                      {CardStatus::kUnchanged, CardStatus::kChanged, CardStatus::kFailed});
     return report.Finish(Change(env, global, report));
   }
 
@@ -51,6 +52,12 @@ class PasswdCommand : public Command {
     Json& entry = report.Card(CardIdentity(card, context.AdapterOf(card)));
     JsonReport::SetStatus(entry, CardStatus::kFailed);
     entry["changes"] = Json::array();
+    if (HoldsAlready(context.session(), device, *new_password)) {
+      JsonReport::SetStatus(entry, CardStatus::kUnchanged);
+      report.Text() << DeviceKey(card.mac)
+                    << ": the card's password is so already; nothing was written\n";
+      return ExitStatus::kOk;
+    }
 
     TerminalPrompter terminal(env, password, false);
     CardPrompter prompter(terminal, DeviceKey(card.mac));
@@ -75,13 +82,24 @@ class PasswdCommand : public Command {
     return ExitStatus::kOk;
   }
 
+  // Whether the card holds what is asked already: no password for --remove, or the new one (which
+  // it then takes). Unknown, so false, for a card that answered the search but not the reads.
+  bool HoldsAlready(Session& session, const FoundDevice& device,
+                    const std::string& new_password) const {
+    if (!device.answered) return false;
+    const bool has_one = device.read_status == status::kRefused;
+    if (remove_ || !has_one) return remove_ && !has_one;
+    Transactions& tx = session.ChannelOf(device.record).transactions();
+    return CheckPassword(tx, device.record.mac, DevicePassword(new_password)) == status::kDone;
+  }
+
   // The password as a change: whether the card had one before (as the search read it), and
   // whether it has none, one, or another one now. Never the texts.
   Json PasswordChange(const FoundDevice& device) const {
-    Json before = nullptr;
-    if (device.answered) before = device.read_status == status::kRefused ? "set" : "unset";
-    const char* after = remove_ ? "unset" : (before == "set" ? "changed" : "set");
-    return ChangeJson("password", before, after);
+    if (!device.answered) return ChangeJson("password", nullptr, remove_ ? "unset" : "set");
+    const bool had_one = device.read_status == status::kRefused;
+    const char* after = remove_ ? "unset" : (had_one ? "changed" : "set");
+    return ChangeJson("password", had_one ? "set" : "unset", after);
   }
 
   // The new password, checked by the password page's rules before anything is sent.

@@ -85,13 +85,12 @@ bool Session::AddressInUse(int index, std::uint32_t address,
   const std::string& adapter = adapters_.Entry(index).driver_name;
   const std::unique_ptr<AddressProbe> probe = driver_.OpenAddressProbe(adapter);
   if (!probe) return false;
-  const bool answers = holders.empty()
-                           ? probe->AddressAnswers(address, timing_.address_probe_wait)
-                           : probe->OtherHostAnswers(address, holders, timing_.address_probe_wait);
-  if (const std::string error = probe->LastError(); !error.empty() && diagnostics_) {
-    diagnostics_("Address probe failed: " + error + "\n");
-  }
-  return answers;
+  const DriverResult<bool> answers =
+      holders.empty() ? probe->AddressAnswers(address, timing_.address_probe_wait)
+                      : probe->OtherHostAnswers(address, holders, timing_.address_probe_wait);
+  if (answers) return *answers;
+  if (diagnostics_) diagnostics_("Address probe failed: " + answers.error().text + "\n");
+  return false;  // nobody was heard
 }
 
 void Session::SetNotifyWindow(const Link::NotifyHandler& handler) {

@@ -2,9 +2,9 @@
 
 namespace quillon {
 
-std::string UrlOpenFailureText(int code) {
-  using namespace url_open;
-  switch (code) {
+std::string UrlOpenFailureText(UrlOpenResult result) {
+  using enum UrlOpenResult;
+  switch (result) {
     case kOutOfResources:
       return "The operating system is out\nof memory or resources.";
     case kFileNotFound:
@@ -32,9 +32,11 @@ std::string UrlOpenFailureText(int code) {
       return "There is no application associated\nwith the given filename extension.";
     case kLibraryNotFound:
       return "The specified dynamic-link library was not found.";
-    default:
-      return "Unknown Error (" + std::to_string(code) + ") occurred.";
+    case kOpened:
+    case kUnknownFailure:
+      break;
   }
+  return {};
 }
 
 }  // namespace quillon

@@ -36,7 +36,8 @@ std::optional<WebAddresses> WebAddressesOf(const DeviceConfig& config,
 }
 
 CardLaunch WebLaunch::Look(const LaunchTarget& card) {
-  CardLaunch launch{DeviceKey(card.record.mac), LaunchOutcome::kNoReply, std::nullopt, 0};
+  CardLaunch launch{DeviceKey(card.record.mac), LaunchOutcome::kNoReply, std::nullopt,
+                    UrlOpenResult::kOpened};
   Transactions& transactions = session_.ChannelOf(card.record).transactions();
   // Any answer will do: the web interface asks for the password itself.
   if (CheckPassword(transactions, card.record.mac, DevicePassword{}) == status::kNoReply) {
@@ -75,12 +76,12 @@ LaunchReport WebLaunch::Run(const std::vector<LaunchTarget>& cards) {
   return report;
 }
 
-int WebLaunch::OpenInTurn(const std::vector<std::string>& addresses) {
-  int result = url_open::kOpened;
+UrlOpenResult WebLaunch::OpenInTurn(const std::vector<std::string>& addresses) {
+  UrlOpenResult result = UrlOpenResult::kOpened;
   for (std::size_t i = 0; i < addresses.size(); ++i) {
     if (i > 0) session_.clock().SleepFor(session_.timing().launch_pause);
-    const int opened = opener_.Open(addresses[i]);
-    if (url_open::Opened(result)) result = opened;
+    const UrlOpenResult opened = opener_.Open(addresses[i]);
+    if (result == UrlOpenResult::kOpened) result = opened;
   }
   return result;
 }

@@ -60,7 +60,7 @@ struct CardLaunch {
   std::string key;  // serial number
   LaunchOutcome outcome = LaunchOutcome::kNoReply;
   std::optional<WebAddresses> addresses;
-  int open_result = 0;  // the opener's code, for kOpened
+  UrlOpenResult open_result = UrlOpenResult::kOpened;  // the opener's code, for kOpened
 };
 
 struct LaunchReport {
@@ -82,8 +82,8 @@ class WebLaunch {
   LaunchReport Run(const std::vector<LaunchTarget>& cards);
 
   // Opens addresses one after the other with the same pause between them. Returns the first
-  // failure code, or the last success.
-  int OpenInTurn(const std::vector<std::string>& addresses);
+  // failure, or kOpened.
+  UrlOpenResult OpenInTurn(const std::vector<std::string>& addresses);
 
  private:
   Session& session_;

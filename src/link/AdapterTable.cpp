@@ -5,9 +5,9 @@
 namespace quillon {
 
 int AdapterTable::EnumerateAdapters() {
-  AdapterList list = driver_.ListAdapters();
-  enumeration_error_ = std::move(list.error);
-  entries_ = std::move(list.adapters);
+  DriverResult<AdapterList> list = driver_.ListAdapters();
+  enumeration_error_ = list ? std::string() : list.error().text;
+  entries_ = list ? std::move(*list) : AdapterList();
   if (entries_.size() > kMaxAdapters) entries_.resize(kMaxAdapters);
   return Count();
 }

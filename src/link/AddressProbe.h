@@ -8,6 +8,7 @@
 
 #include "base/MacAddress.h"
 #include "base/Timing.h"
+#include "link/DriverResult.h"
 
 namespace quillon {
 
@@ -17,20 +18,18 @@ class AddressProbe {
 
   // Asks for `address` (host order) and waits at most `wait`: true when a host answered for it.
   // The probes claim no address of this machine's, so that they can be sent where it has none.
-  virtual bool AddressAnswers(std::uint32_t address, Millis wait) = 0;
+  // Fails when the question could not be asked (the adapter could not be opened, a probe could
+  // not be sent); the caller then counts the address as free: nobody was heard.
+  virtual DriverResult<bool> AddressAnswers(std::uint32_t address, Millis wait) = 0;
 
   // The same question, where the answers of the hosts in `holders` (cards known to hold the
   // address) do not count: whether anyone else claims it. A probe that cannot tell who answered
   // counts every answer.
-  virtual bool OtherHostAnswers(std::uint32_t address, const std::vector<MacAddress>& holders,
-                                Millis wait) {
+  virtual DriverResult<bool> OtherHostAnswers(std::uint32_t address,
+                                              const std::vector<MacAddress>& holders, Millis wait) {
     (void)holders;
     return AddressAnswers(address, wait);
   }
-
-  // Why the last question could not be asked (the adapter could not be opened, a probe could not
-  // be sent), or an empty text. Such a question is answered false: nobody was heard.
-  virtual std::string LastError() const { return {}; }
 };
 
 }  // namespace quillon

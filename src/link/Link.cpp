@@ -43,13 +43,17 @@ bool Link::OpenLink(const std::string& driver_name) {
 
   OpenedAdapter opened = driver_.OpenAdapter(driver_name);
   std::unique_lock lock(port_lock_);
-  last_open_failure_ = opened.failure;
-  last_open_error_ = opened.error;
-  if (!opened.port) return false;
+  if (!opened) {
+    last_open_failure_ = opened.error().failure;
+    last_open_error_ = opened.error().text;
+    return false;
+  }
+  last_open_failure_ = OpenFailure::kNone;
+  last_open_error_.clear();
 
-  own_address_ = opened.port->OwnAddress().value_or(MacAddress{});
+  own_address_ = (*opened)->OwnAddress().value_or(MacAddress{});
   auto receiver = std::make_shared<Receiver>();
-  receiver->port = std::move(opened.port);
+  receiver->port = std::move(*opened);
   open_ = true;
   try {
     receive_thread_ = options_.start_thread([this, receiver] { ReceiveThread(receiver); });
@@ -100,9 +104,9 @@ bool Link::SendFrame(ByteView frame) {
   if (!open_ || stop_ || frame.empty() || frame.size() > kMaxFrameLength) return false;
   std::shared_lock lock(port_lock_);
   if (!receiver_) return false;
-  std::string error;
-  if (receiver_->port->Send(frame, error)) return true;
-  Diagnose("Send Failed; Error: " + error + "\n");
+  const DriverStatus sent = receiver_->port->Send(frame);
+  if (sent) return true;
+  Diagnose("Send Failed; Error: " + sent.error().text + "\n");
   return false;
 }
 
@@ -132,13 +136,14 @@ void Link::SetNotifyWindow(NotifyHandler handler) {
 }
 
 void Link::ReceiveThread(const std::shared_ptr<Receiver>& receiver) {
-  const std::string error = receiver->port->ReceiveUntilStopped([&](ByteView frame) {
+  const DriverStatus ended = receiver->port->ReceiveUntilStopped([&](ByteView frame) {
     std::lock_guard gate(receiver->gate);
     if (receiver->attached) Enqueue(frame);
   });
   {
     std::lock_guard gate(receiver->gate);
-    if (receiver->attached && !error.empty() && !stop_) Diagnose("Read Error: " + error + "\n");
+    if (receiver->attached && !ended && !stop_)
+      Diagnose("Read Error: " + ended.error().text + "\n");
   }
   std::lock_guard lock(receiver->ended_lock);
   receiver->ended = true;

@@ -11,6 +11,7 @@
 #include "base/Bytes.h"
 #include "base/MacAddress.h"
 #include "link/AddressProbe.h"
+#include "link/DriverResult.h"
 
 namespace quillon {
 
@@ -21,12 +22,7 @@ struct AdapterInfo {
   std::string display_text;  // for people
 };
 
-struct AdapterList {
-  std::vector<AdapterInfo> adapters;
-  std::string error;  // why the list could not be made, when it could not
-};
-
-enum class OpenFailure { kNone, kNoSuchAdapter, kPermissionDenied, kOther };
+using AdapterList = std::vector<AdapterInfo>;
 
 using FrameSink = std::function<void(ByteView frame)>;
 
@@ -38,27 +34,23 @@ class AdapterPort {
   // The adapter's own address, when the driver can tell it.
   virtual std::optional<MacAddress> OwnAddress() const = 0;
 
-  // Sends one whole frame (Ethernet header included). On failure, `error` says why.
-  virtual bool Send(ByteView frame, std::string& error) = 0;
+  // Sends one whole frame (Ethernet header included).
+  virtual DriverStatus Send(ByteView frame) = 0;
 
   // Runs on the link's receive thread: hands every received frame to `sink` until Stop() is
-  // called. Returns an empty text when stopped, or why reception ended.
-  virtual std::string ReceiveUntilStopped(const FrameSink& sink) = 0;
+  // called. Succeeds when stopped; fails with why reception ended otherwise.
+  virtual DriverStatus ReceiveUntilStopped(const FrameSink& sink) = 0;
 
   // Makes ReceiveUntilStopped() return promptly; may be called from any thread.
   virtual void Stop() = 0;
 };
 
-struct OpenedAdapter {
-  std::unique_ptr<AdapterPort> port;  // null when the open failed
-  OpenFailure failure = OpenFailure::kNone;
-  std::string error;
-};
+using OpenedAdapter = DriverResult<std::unique_ptr<AdapterPort>>;
 
 class PacketDriver {
  public:
   virtual ~PacketDriver() = default;
-  virtual AdapterList ListAdapters() = 0;
+  virtual DriverResult<AdapterList> ListAdapters() = 0;
   virtual OpenedAdapter OpenAdapter(const std::string& driver_name) = 0;
 
   // A probe for addresses in use on that adapter's segment, or null when the driver has none (an
@@ -67,9 +59,9 @@ class PacketDriver {
     return nullptr;
   }
 
-  // Why this program cannot capture raw frames here and how to grant it, or an empty text when it
-  // can. Drivers that need no privilege say nothing.
-  virtual std::string PrivilegeProblem() { return {}; }
+  // Fails, saying why and how to grant it, when this program cannot capture raw frames here.
+  // Drivers that need no privilege always succeed.
+  virtual DriverStatus CheckPrivilege() { return DriverOk(); }
   // How to give the program the privilege this driver needs.
   virtual std::string PrivilegeAdvice() { return {}; }
 };

@@ -16,44 +16,44 @@ namespace quillon {
 namespace {
 
 // The spawn errors in the codes the link label explains.
-int CodeOfSpawnError(int error) {
+UrlOpenResult CodeOfSpawnError(int error) {
   switch (error) {
     case ENOENT:
-      return url_open::kFileNotFound;
+      return UrlOpenResult::kFileNotFound;
     case ENOTDIR:
     case ELOOP:
     case ENAMETOOLONG:
-      return url_open::kPathNotFound;
+      return UrlOpenResult::kPathNotFound;
     case EACCES:
     case EPERM:
-      return url_open::kAccessDenied;
+      return UrlOpenResult::kAccessDenied;
     case ENOMEM:
-      return url_open::kOutOfMemory;
+      return UrlOpenResult::kOutOfMemory;
     case EAGAIN:
     case E2BIG:
-      return url_open::kOutOfResources;
+      return UrlOpenResult::kOutOfResources;
     case ENOEXEC:
-      return url_open::kBadProgram;
+      return UrlOpenResult::kBadProgram;
     case ETXTBSY:
-      return url_open::kSharingViolation;
+      return UrlOpenResult::kSharingViolation;
     default:
-      return url_open::kUnknownFailure;
+      return UrlOpenResult::kUnknownFailure;
   }
 }
 
 // xdg-open's exit statuses: 0 done, 1 bad command line, 2 the address does not exist, 3 no tool
 // to open it with, 4 the tool failed. 2 and 3 have codes of their own; the rest is unknown.
-int CodeOfFallbackStatus(int status) {
-  if (!WIFEXITED(status)) return url_open::kUnknownFailure;
+UrlOpenResult CodeOfFallbackStatus(int status) {
+  if (!WIFEXITED(status)) return UrlOpenResult::kUnknownFailure;
   switch (WEXITSTATUS(status)) {
     case 0:
-      return url_open::kOpened;
+      return UrlOpenResult::kOpened;
     case 2:
-      return url_open::kFileNotFound;
+      return UrlOpenResult::kFileNotFound;
     case 3:
-      return url_open::kNoAssociation;
+      return UrlOpenResult::kNoAssociation;
     default:
-      return url_open::kUnknownFailure;
+      return UrlOpenResult::kUnknownFailure;
   }
 }
 
@@ -187,11 +187,11 @@ std::string SystemUrlOpener::LastFailure() const {
   return last_failure;
 }
 
-int SystemUrlOpener::Open(const std::string& address) {
+UrlOpenResult SystemUrlOpener::Open(const std::string& address) {
   last_failure.clear();
   if (address.empty()) {
     NoteFailure("the address is empty");
-    return url_open::kFileNotFound;
+    return UrlOpenResult::kFileNotFound;
   }
   Commands commands;
   if (commands_) {
@@ -214,7 +214,7 @@ int SystemUrlOpener::Open(const std::string& address) {
     const std::shared_future<std::optional<int>> status = Reap(started.pid);
     if (status.wait_for(commands.browser_wait) != std::future_status::ready || !status.get() ||
         EndedWell(*status.get())) {
-      return url_open::kOpened;
+      return UrlOpenResult::kOpened;
     }
     NoteFailure(HowItEnded(program, *status.get()));
   }
@@ -226,12 +226,12 @@ int SystemUrlOpener::Open(const std::string& address) {
   }
   const std::shared_future<std::optional<int>> status = Reap(started.pid);
   if (status.wait_for(commands.fallback_wait) != std::future_status::ready) {
-    return url_open::kOpened;
+    return UrlOpenResult::kOpened;
   }
   // Reaped by someone else: it started, and its status is lost.
-  if (!status.get()) return url_open::kOpened;
-  const int code = CodeOfFallbackStatus(*status.get());
-  if (!url_open::Opened(code)) NoteFailure(HowItEnded(commands.fallback, *status.get()));
+  if (!status.get()) return UrlOpenResult::kOpened;
+  const UrlOpenResult code = CodeOfFallbackStatus(*status.get());
+  if (code != UrlOpenResult::kOpened) NoteFailure(HowItEnded(commands.fallback, *status.get()));
   return code;
 }
 

@@ -46,7 +46,7 @@ class SystemUrlOpener : public UrlOpener {
   SystemUrlOpener() = default;
   explicit SystemUrlOpener(Commands commands) : commands_(std::move(commands)) {}
 
-  int Open(const std::string& address) override;
+  UrlOpenResult Open(const std::string& address) override;
   std::string LastFailure() const override;
 
   // The argument vector of one browser command for `address`; empty for a blank command.

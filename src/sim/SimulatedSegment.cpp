@@ -19,13 +19,10 @@ class SimulatedSegment::Port : public AdapterPort {
 
   std::optional<MacAddress> OwnAddress() const override { return own_; }
 
-  bool Send(ByteView frame, std::string& error) override {
-    if (frame.size() > kMaxFrameLength) {
-      error = "frame too long";
-      return false;
-    }
+  DriverStatus Send(ByteView frame) override {
+    if (frame.size() > kMaxFrameLength) return DriverError{"frame too long"};
     segment_.Transmit(adapter_, frame);
-    return true;
+    return DriverOk();
   }
 
   // Only frames for this adapter or for everyone, of the program's own type, as the real
@@ -42,11 +39,11 @@ class SimulatedSegment::Port : public AdapterPort {
     arrived_.notify_one();
   }
 
-  std::string ReceiveUntilStopped(const FrameSink& sink) override {
+  DriverStatus ReceiveUntilStopped(const FrameSink& sink) override {
     std::unique_lock lock(mutex_);
     for (;;) {
       arrived_.wait(lock, [this] { return stopped_ || !inbox_.empty(); });
-      if (stopped_) return {};
+      if (stopped_) return DriverOk();
       std::deque<Bytes> batch;
       batch.swap(inbox_);
       lock.unlock();
@@ -76,11 +73,11 @@ class SimulatedSegment::Port : public AdapterPort {
 class SimulatedSegment::Probe : public AddressProbe {
  public:
   Probe(SimulatedSegment& segment, int adapter) : segment_(segment), adapter_(adapter) {}
-  bool AddressAnswers(std::uint32_t address, Millis wait) override {
+  DriverResult<bool> AddressAnswers(std::uint32_t address, Millis wait) override {
     return segment_.AddressAnswers(adapter_, address, wait);
   }
-  bool OtherHostAnswers(std::uint32_t address, const std::vector<MacAddress>& holders,
-                        Millis wait) override {
+  DriverResult<bool> OtherHostAnswers(std::uint32_t address, const std::vector<MacAddress>& holders,
+                                      Millis wait) override {
     return segment_.AddressAnswers(adapter_, address, wait, holders);
   }
 
@@ -134,11 +131,11 @@ std::vector<Bytes> SimulatedSegment::SentFrames(int adapter) const {
   return {sent.begin(), sent.end()};
 }
 
-AdapterList SimulatedSegment::ListAdapters() {
+DriverResult<AdapterList> SimulatedSegment::ListAdapters() {
   std::lock_guard lock(mutex_);
   AdapterList list;
   for (const VirtualAdapter& adapter : adapters_) {
-    list.adapters.push_back({adapter.name, adapter.display_text});
+    list.push_back({adapter.name, adapter.display_text});
   }
   return list;
 }
@@ -150,14 +147,16 @@ void SimulatedSegment::RefuseCapture(bool refuse) {
 
 OpenedAdapter SimulatedSegment::OpenAdapter(const std::string& driver_name) {
   std::lock_guard lock(mutex_);
-  if (refuse_capture_) return {nullptr, OpenFailure::kPermissionDenied, "Operation not permitted"};
+  if (refuse_capture_) {
+    return DriverError{"Operation not permitted", OpenFailure::kPermissionDenied};
+  }
   for (std::size_t i = 0; i < adapters_.size(); ++i) {
     if (adapters_[i].name != driver_name) continue;
     auto port = std::make_unique<Port>(*this, static_cast<int>(i), adapters_[i].host_address);
     adapters_[i].ports.push_back(port.get());
-    return {std::move(port), OpenFailure::kNone, {}};
+    return port;
   }
-  return {nullptr, OpenFailure::kNoSuchAdapter, "no simulated adapter named " + driver_name};
+  return DriverError{"no simulated adapter named " + driver_name, OpenFailure::kNoSuchAdapter};
 }
 
 std::unique_ptr<AddressProbe> SimulatedSegment::OpenAddressProbe(const std::string& driver_name) {

@@ -54,7 +54,7 @@ class SimulatedSegment : public PacketDriver {
   // Every question asked of the probes on this segment, oldest first.
   std::vector<AddressQuestion> AddressQuestions() const;
 
-  AdapterList ListAdapters() override;
+  DriverResult<AdapterList> ListAdapters() override;
   OpenedAdapter OpenAdapter(const std::string& driver_name) override;
   // Answers at once, without waiting: whether a card on that adapter holds the address now (by
   // its configuration block, so a written address counts), or a test added it. Null for an

@@ -391,6 +391,28 @@ TEST(CliPasswdTest, SetsOrRemovesAndChecksTheNewPassword) {
   EXPECT_EQ(removed.out, "1358954584: password removed, verified\n");
 }
 
+// Asking for what the card holds writes nothing: no password to remove, or the same password
+// again (proven by the card taking it, so no current password is asked for).
+TEST(CliPasswdTest, WhatTheCardHoldsAlreadyIsUnchanged) {
+  const std::string same = ::testing::TempDir() + "/same-password";
+  std::ofstream(same) << "demo\n";
+  const std::vector<const char*> cases[] = {
+      {"--demo", "passwd", "1358954538", "--remove", "--json"},
+      {"--demo", "passwd", "1358954584", "--new-password-file", same.c_str(), "--json"},
+  };
+  for (const auto& args : cases) {
+    const CliRun run = RunCli(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto json = nlohmann::json::parse(run.out);
+    EXPECT_EQ(json["cards"][0]["status"], "unchanged");
+    EXPECT_EQ(json["cards"][0]["changes"], nlohmann::json::array());
+    EXPECT_EQ(json["summary"],
+              nlohmann::json::parse(R"({"unchanged": 1, "changed": 0, "failed": 0})"));
+  }
+  const CliRun text = RunCli({"--demo", "passwd", "1358954538", "--remove"});
+  EXPECT_EQ(text.out, "1358954538: the card's password is so already; nothing was written\n");
+}
+
 TEST(CliPasswdTest, BadNewPasswordsAreRefusedBeforeAnySearch) {
   const std::string dir = ::testing::TempDir();
   std::ofstream(dir + "/empty-password") << "\n";
@@ -556,7 +578,7 @@ TEST(CliOpenTest, HandsTheAddressesToTheOpener) {
 }
 
 TEST(CliOpenTest, AnOpenerFailureIsExplainedOnOneLine) {
-  auto opener = std::make_shared<RecordingOpener>(url_open::kNoAssociation);
+  auto opener = std::make_shared<RecordingOpener>(UrlOpenResult::kNoAssociation);
   const CliRun run = RunCli({"--demo", "open", "1358954538"}, true, false, opener);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("quillon-cli: 1358954538: cannot open http://192.168.1.21:80/: There is "

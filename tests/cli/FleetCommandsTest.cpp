@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "cli/CliApp.h"
+#include "link/FrameLayout.h"
 #include "protocol/FrameFormat.h"
 #include "sim/DemoFleet.h"
 #include "sim/SimulatedSegment.h"
@@ -17,18 +18,51 @@
 namespace quillon {
 namespace {
 
+using SendHook = std::function<void(ByteView frame)>;
+
+// A port that shows every frame to a hook before sending it.
+class WatchedPort : public AdapterPort {
+ public:
+  WatchedPort(std::unique_ptr<AdapterPort> port, const SendHook& hook)
+      : port_(std::move(port)), hook_(hook) {}
+  std::optional<MacAddress> OwnAddress() const override { return port_->OwnAddress(); }
+  DriverStatus Send(ByteView frame) override {
+    hook_(frame);
+    return port_->Send(frame);
+  }
+  DriverStatus ReceiveUntilStopped(const FrameSink& sink) override {
+    return port_->ReceiveUntilStopped(sink);
+  }
+  void Stop() override { port_->Stop(); }
+
+ private:
+  std::unique_ptr<AdapterPort> port_;
+  const SendHook& hook_;
+};
+
 // The demo segment, kept from one command to the next so that what one writes the next reads.
 class SharedSegment : public PacketDriver {
  public:
-  explicit SharedSegment(sim::SimulatedSegment& segment) : segment_(segment) {}
-  AdapterList ListAdapters() override { return segment_.ListAdapters(); }
-  OpenedAdapter OpenAdapter(const std::string& name) override { return segment_.OpenAdapter(name); }
+  explicit SharedSegment(sim::SimulatedSegment& segment, const SendHook& hook = NoHook())
+      : segment_(segment), hook_(hook) {}
+  DriverResult<AdapterList> ListAdapters() override { return segment_.ListAdapters(); }
+  OpenedAdapter OpenAdapter(const std::string& name) override {
+    OpenedAdapter opened = segment_.OpenAdapter(name);
+    if (opened && hook_) *opened = std::make_unique<WatchedPort>(std::move(*opened), hook_);
+    return opened;
+  }
   std::unique_ptr<AddressProbe> OpenAddressProbe(const std::string& name) override {
     return segment_.OpenAddressProbe(name);
   }
 
  private:
+  static const SendHook& NoHook() {
+    static const SendHook none;
+    return none;
+  }
+
   sim::SimulatedSegment& segment_;
+  const SendHook& hook_;
 };
 
 struct CliRun {
@@ -55,7 +89,7 @@ class FleetCommandsTest : public ::testing::Test {
         .out = out,
         .err = err,
         .timing = timing,
-        .make_demo_driver = [this] { return std::make_unique<SharedSegment>(segment_); },
+        .make_demo_driver = [this] { return std::make_unique<SharedSegment>(segment_, on_send_); },
         .make_system_driver = [] { return std::unique_ptr<PacketDriver>(); },
         .in = &in,
         .interactive = !input.empty(),
@@ -80,6 +114,7 @@ class FleetCommandsTest : public ::testing::Test {
 
   std::filesystem::path dir_;
   sim::SimulatedSegment segment_;
+  SendHook on_send_;  // sees every frame the program sends
 };
 
 constexpr char kTelnetOff[] =
@@ -93,6 +128,28 @@ TEST_F(FleetCommandsTest, SaveThenPlanFindsNothingToChange) {
   const CliRun plan = Run({"plan", saved});
   EXPECT_EQ(plan.status, 0) << plan.out << plan.err;
   EXPECT_NE(plan.out.find("12 cards: 12 unchanged"), std::string::npos) << plan.out;
+}
+
+TEST_F(FleetCommandsTest, SaveJsonGivesTheSettingsTheFileHoldsAndWritesNoFileWithoutOne) {
+  const std::string saved = (dir_ / "saved.yaml").string();
+  const CliRun save = Run({"save", saved, "--match", "serial=1358954538", "--json"});
+  ASSERT_EQ(save.status, 0) << save.err;
+  const auto json = nlohmann::json::parse(save.out);
+  EXPECT_EQ(json["command"], "save");
+  EXPECT_EQ(json["file"], saved);
+  ASSERT_EQ(json["cards"].size(), 1u);
+  EXPECT_EQ(json["cards"][0]["ipv4"]["address"], "192.168.1.21");
+  EXPECT_EQ(json["cards"][0]["services"]["telnet"], 23);
+  std::ifstream file(saved);
+  const std::string text{std::istreambuf_iterator<char>(file), {}};
+  EXPECT_NE(text.find("address: 192.168.1.21"), std::string::npos) << text;
+
+  // Without FILE standard output is the JSON alone.
+  const CliRun alone = Run({"save", "--json"});
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  const auto all = nlohmann::json::parse(alone.out);
+  EXPECT_FALSE(all.contains("file"));
+  EXPECT_EQ(all["cards"].size(), 12u);
 }
 
 TEST_F(FleetCommandsTest, PlanJsonFollowsTheContractAndExitsTwoWhenChangesArePending) {
@@ -150,6 +207,41 @@ TEST_F(FleetCommandsTest, ApplyTwiceChangesOnceThenReportsEveryCardUnchanged) {
   EXPECT_EQ(writes["schema"], 1);
   ASSERT_EQ(writes["writes"].size(), 2u);
   EXPECT_EQ(writes["writes"][0]["outcome"], "changed");
+}
+
+// Ctrl-C while the first card is written: that card finishes its write and read-back, the
+// other is not started.
+TEST_F(FleetCommandsTest, SigintMidRunLetsTheCardUnderWayFinishAndStartsNoOther) {
+  // Ignored around the run, so that a run that failed to catch it fails here instead of ending
+  // the tests.
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &previous);
+  int interrupts = 0;
+  on_send_ = [&](ByteView frame) {
+    if (LoadBe16(frame, frame::kCode) == code::kWriteConfig && interrupts++ == 0) {
+      std::raise(SIGINT);
+    }
+  };
+  const CliRun run = Run({"apply", File("off.yaml", kTelnetOff), "--yes", "--parallel", "1",
+                          "--json", "--journal", Journal()});
+  sigaction(SIGINT, &previous, nullptr);
+
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(interrupts, 1) << "exactly one card is written";
+  const auto json = nlohmann::json::parse(run.out);
+  ASSERT_EQ(json["cards"].size(), 2u);
+  EXPECT_EQ(json["cards"][0]["status"], "changed");
+  EXPECT_EQ(json["cards"][0]["changes"][0]["after"], "off") << "read back from the card";
+  EXPECT_EQ(json["cards"][1]["status"], "not-started");
+  EXPECT_EQ(json["summary"]["not-started"], 1);
+  std::ifstream journal(Journal());
+  std::string line;
+  ASSERT_TRUE(std::getline(journal, line));
+  EXPECT_EQ(nlohmann::json::parse(line)["outcome"], "changed");
+  EXPECT_FALSE(std::getline(journal, line));
 }
 
 TEST_F(FleetCommandsTest, JournalUndoPrintsTheStateBeforeTheRun) {

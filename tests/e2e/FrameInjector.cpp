@@ -72,15 +72,14 @@ int main(int argc, char* argv[]) {
   send_only.own_type = false;
   send_only.buffer_bytes = 64 * 1024;
   auto opened = pcap::PcapCapture::Open(argv[1], send_only);
-  if (!opened.capture) {
-    std::fprintf(stderr, "e2e_inject: %s\n", opened.error.c_str());
+  if (!opened) {
+    std::fprintf(stderr, "e2e_inject: %s\n", opened.error().text.c_str());
     return 1;
   }
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::stoi(argv[4]));
   std::uint32_t round = 0;
-  std::string error;
   while (std::chrono::steady_clock::now() < end) {
-    for (const Bytes& frame : Junk(*host, *card, round++)) opened.capture->Send(frame, error);
+    for (const Bytes& frame : Junk(*host, *card, round++)) (void)(*opened)->Send(frame);
   }
   return 0;
 }

@@ -23,6 +23,7 @@
 #include "protocol/DeviceCommands.h"
 #include "protocol/FirmwareImage.h"
 #include "sim/DemoFleet.h"
+#include "support/Addresses.h"
 #include "support/TestImages.h"
 
 extern char** environ;
@@ -70,9 +71,7 @@ struct Card {
   std::string ipv4;
 };
 
-constexpr std::uint32_t Ip(unsigned a, unsigned b, unsigned c, unsigned d) {
-  return (a << 24) | (b << 16) | (c << 8) | d;
-}
+using testing::Ip;
 
 class WireTest : public ::testing::Test {
  protected:
@@ -171,7 +170,9 @@ class WireTest : public ::testing::Test {
         arp_only.own_type = false;
         arp_only.arp = true;
         arp_only.promiscuous = true;
-        capture = pcap::PcapCapture::Open(interface, arp_only).capture;
+        if (auto opened = pcap::PcapCapture::Open(interface, arp_only)) {
+          capture = std::move(*opened);
+        }
       }
       close(ns);
     }).join();
@@ -184,7 +185,9 @@ class WireTest : public ::testing::Test {
     const FrameSink sink = [&](ByteView frame) {
       if (const auto packet = ArpPacket::Decode(frame)) packets.push_back(*packet);
     };
-    while (capture.DispatchReady(sink, 50) > 0) {
+    for (;;) {
+      const auto ready = capture.DispatchReady(sink, 50);
+      if (!ready || *ready == 0) break;
     }
     return packets;
   }

@@ -7,6 +7,7 @@
 #include "fleet/Journal.h"
 #include "fleet/Plan.h"
 #include "flows/DeviceSearch.h"
+#include "support/Addresses.h"
 #include "support/ScratchDirectory.h"
 #include "support/SimFixture.h"
 
@@ -15,9 +16,7 @@ namespace {
 
 using sim::CardBuilder;
 
-constexpr std::uint32_t Ip(unsigned a, unsigned b, unsigned c, unsigned d) {
-  return (a << 24) | (b << 16) | (c << 8) | d;
-}
+using testing::Ip;
 
 constexpr std::uint32_t kFirst = 1358954600;
 

@@ -170,9 +170,9 @@ class RefusingDriver : public PacketDriver {
  public:
   RefusingDriver(PacketDriver& inner, std::string refused)
       : inner_(inner), refused_(std::move(refused)) {}
-  AdapterList ListAdapters() override { return inner_.ListAdapters(); }
+  DriverResult<AdapterList> ListAdapters() override { return inner_.ListAdapters(); }
   OpenedAdapter OpenAdapter(const std::string& name) override {
-    if (name == refused_) return {nullptr, OpenFailure::kOther, "the adapter is down"};
+    if (name == refused_) return DriverError{"the adapter is down"};
     return inner_.OpenAdapter(name);
   }
 
@@ -298,7 +298,7 @@ TEST(SearchOneAdapterTest, LinkIsOpenedOnceAndReused) {
   segment.AddCard(0, CardBuilder(1358954496).Build());
   struct CountingDriver : PacketDriver {
     explicit CountingDriver(PacketDriver& wrapped) : inner(wrapped) {}
-    AdapterList ListAdapters() override { return inner.ListAdapters(); }
+    DriverResult<AdapterList> ListAdapters() override { return inner.ListAdapters(); }
     OpenedAdapter OpenAdapter(const std::string& name) override {
       ++opens;
       return inner.OpenAdapter(name);

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "flows/SettingsChecks.h"
+#include "support/Addresses.h"
 
 namespace quillon {
 namespace {
 
-constexpr std::uint32_t Ip(unsigned a, unsigned b, unsigned c, unsigned d) {
-  return (a << 24) | (b << 16) | (c << 8) | d;
-}
+using testing::Ip;
 
 const char kDifferent[] = "New Password and Confirm Password are different. Please check again.";
 const char kSpaceOrEmpty[] =

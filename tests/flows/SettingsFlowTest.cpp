@@ -5,6 +5,7 @@
 #include "flows/SettingsFlow.h"
 #include "flows/StandaloneFlows.h"
 #include "protocol/DeviceCommands.h"
+#include "support/Addresses.h"
 #include "support/ScriptedPrompter.h"
 #include "support/SimFixture.h"
 
@@ -14,20 +15,18 @@ namespace {
 using sim::CardBuilder;
 using sim::CardFaults;
 
-constexpr std::uint32_t Ip(unsigned a, unsigned b, unsigned c, unsigned d) {
-  return (a << 24) | (b << 16) | (c << 8) | d;
-}
+using testing::Ip;
 
 // The segment, with a probe that answers for the addresses a test names.
 class ProbingDriver : public PacketDriver {
  public:
   explicit ProbingDriver(PacketDriver& inner) : inner_(inner) {}
-  AdapterList ListAdapters() override { return inner_.ListAdapters(); }
+  DriverResult<AdapterList> ListAdapters() override { return inner_.ListAdapters(); }
   OpenedAdapter OpenAdapter(const std::string& name) override { return inner_.OpenAdapter(name); }
   std::unique_ptr<AddressProbe> OpenAddressProbe(const std::string& name) override {
     struct Probe : AddressProbe {
       Probe(ProbingDriver& owner, std::string name) : driver(owner), adapter(std::move(name)) {}
-      bool AddressAnswers(std::uint32_t address, Millis) override {
+      DriverResult<bool> AddressAnswers(std::uint32_t address, Millis) override {
         driver.asked.emplace_back(adapter, address);
         return driver.answering.contains(address);
       }
@@ -229,45 +228,52 @@ TEST_F(SettingsFlowTest, TheSheetsPasswordTest) {
   }
 }
 
-// What goes to the card after OK, by the password page's state.
-TEST_F(SettingsFlowTest, PasswordChangeFollowsThePagesState) {
-  struct Case {
-    const char* card_password;  // "" none
-    bool ticked;
-    const char* new_text;
-    bool sent;
-    const char* request;   // the request's password when sent
-    const char* password;  // the card's afterwards
-  };
-  const Case cases[] = {
-      {"", true, "fresh", true, "", "fresh"},
-      {"pw", true, "fresh", true, "pw", "fresh"},
-      {"pw", true, kPasswordPlaceholder, false, "", "pw"},
-      {"pw", false, "ignored", true, "", ""},
-      {"", false, "ignored", false, "", ""},
-  };
-  std::uint32_t serial = kSerial;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.card_password) + (c.ticked ? " ticked " : " cleared ") + c.new_text);
-    const auto card = AddCard(CardBuilder(++serial).Password(c.card_password));
-    testing::ScriptedPrompter asked;
-    asked.passwords = {std::string(c.card_password)};
-    SettingsFlow flow(*session, asked, card->Record());
-    ASSERT_TRUE(flow.Read());
-    SheetEntries entries = flow.SheetOpening();
-    entries.password = {c.ticked, c.new_text, c.new_text};
-    ASSERT_FALSE(flow.Confirm(entries));
-    const std::size_t before = Sent(code::kChangePassword).size();
-    const SettingsFlow::Applied applied = flow.Apply(entries);
-    EXPECT_EQ(applied.password_sent, c.sent);
-    EXPECT_EQ(applied.refresh, c.sent);
-    ASSERT_EQ(Sent(code::kChangePassword).size(), before + (c.sent ? 1 : 0));
-    if (c.sent) {
-      EXPECT_EQ(RequestPassword(Sent(code::kChangePassword).back()), c.request);
-    }
-    EXPECT_EQ(card->Password(), c.password);
+struct PasswordPageCase {
+  const char* name;
+  const char* card_password;  // "" none
+  bool ticked;
+  const char* new_text;
+  bool sent;
+  const char* request;   // the request's password when sent
+  const char* password;  // the card's afterwards
+};
+
+class PasswordChange : public SettingsFlowTest,
+                       public ::testing::WithParamInterface<PasswordPageCase> {};
+
+// What goes to the card after OK, by the password page's state; each case on a fresh segment.
+TEST_P(PasswordChange, FollowsThePagesState) {
+  const PasswordPageCase& c = GetParam();
+  const auto card = AddCard(CardBuilder(kSerial + 1).Password(c.card_password));
+  testing::ScriptedPrompter asked;
+  asked.passwords = {std::string(c.card_password)};
+  SettingsFlow flow(*session, asked, card->Record());
+  ASSERT_TRUE(flow.Read());
+  SheetEntries entries = flow.SheetOpening();
+  entries.password = {c.ticked, c.new_text, c.new_text};
+  ASSERT_FALSE(flow.Confirm(entries));
+  const SettingsFlow::Applied applied = flow.Apply(entries);
+  EXPECT_EQ(applied.password_sent, c.sent);
+  EXPECT_EQ(applied.refresh, c.sent);
+  ASSERT_EQ(Sent(code::kChangePassword).size(), c.sent ? 1u : 0u);
+  if (c.sent) {
+    EXPECT_EQ(RequestPassword(Sent(code::kChangePassword).back()), c.request);
   }
+  EXPECT_EQ(card->Password(), c.password);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PasswordChange,
+    ::testing::Values(
+        PasswordPageCase{"NoneTickedSetsIt", "", true, "fresh", true, "", "fresh"},
+        PasswordPageCase{"OneTickedChangesIt", "pw", true, "fresh", true, "pw", "fresh"},
+        PasswordPageCase{"PlaceholderChangesNothing", "pw", true, kPasswordPlaceholder, false, "",
+                         "pw"},
+        PasswordPageCase{"ClearedRemovesIt", "pw", false, "ignored", true, "", ""},
+        PasswordPageCase{"ClearedWithoutOneSendsNothing", "", false, "ignored", false, "", ""}),
+    [](const ::testing::TestParamInfo<PasswordPageCase>& tested) {
+      return std::string(tested.param.name);
+    });
 
 TEST_F(SettingsFlowTest, ACardThatStopsAnsweringBeforeThePasswordChangeGetsTheAbort) {
   const auto card = AddCard(CardBuilder(kSerial + 1));
@@ -386,46 +392,54 @@ TEST_F(SettingsFlowTest, SetPasswordAloneChecksTwiceAndSendsThePagesText) {
   EXPECT_EQ(asked.Asked().back(), "message Set Password Abort");
 }
 
-TEST_F(SettingsFlowTest, SerialNumberStatusRules) {
-  struct Case {
-    std::optional<ReplyStatus> status;  // of every factory command; nothing: the card's own
-    bool not_ready_first;
-    SerialNumberFlow::Outcome outcome;
-    const char* shown;  // the last message, or ""
-    std::size_t sent;
-  };
-  using Outcome = SerialNumberFlow::Outcome;
-  const Case cases[] = {
-      {std::nullopt, false, Outcome::kDone, "", 1},
-      {std::nullopt, true, Outcome::kDone, "", 2},
-      {ReplyStatus{3}, false, Outcome::kBusyTwice, "Download Failed", 2},
-      {ReplyStatus{1}, false, Outcome::kRefused, "Write Abort", 1},
-      {ReplyStatus{0x8002}, false, Outcome::kEnded, "", 1},
-      {ReplyStatus{7}, false, Outcome::kDone, "", 1},
-  };
-  std::uint32_t serial = kSerial + 10;
-  for (const Case& c : cases) {
-    CardFaults faults;
-    faults.factory_status = c.status;
-    faults.not_ready_first = c.not_ready_first;
-    const auto card = AddCard(CardBuilder(++serial).HardwareText("QN-9100 rev B").Faults(faults));
-    testing::ScriptedPrompter asked;
-    SerialNumberFlow flow(*session, asked, card->Record());
-    ASSERT_TRUE(flow.Begin());
-    const std::size_t before = Sent(code::kSetHardwareAddress).size();
-    const int pauses_before = clock.PausesOf(timing.factory_busy_pause);
-    EXPECT_EQ(flow.Assign(1358954497), c.outcome);
-    EXPECT_EQ(Sent(code::kSetHardwareAddress).size() - before, c.sent);
-    // A resend waits the factory pause first.
-    EXPECT_EQ(clock.PausesOf(timing.factory_busy_pause) - pauses_before,
-              static_cast<int>(c.sent) - 1);
-    EXPECT_EQ(asked.Asked().empty() ? "" : asked.Asked().back(),
-              std::string(*c.shown ? "message " : "") + c.shown);
-  }
+struct SerialNumberCase {
+  const char* name;
+  std::optional<ReplyStatus> status;  // of every factory command; nothing: the card's own
+  bool not_ready_first;
+  SerialNumberFlow::Outcome outcome;
+  const char* shown;  // the last message, or ""
+  std::size_t sent;
+};
+
+class SerialNumberStatus : public SettingsFlowTest,
+                           public ::testing::WithParamInterface<SerialNumberCase> {};
+
+// Each case on a fresh segment, so that the requests and pauses counted are its own.
+TEST_P(SerialNumberStatus, FollowsTheRules) {
+  const SerialNumberCase& c = GetParam();
+  CardFaults faults;
+  faults.factory_status = c.status;
+  faults.not_ready_first = c.not_ready_first;
+  const auto card = AddCard(CardBuilder(kSerial + 10).HardwareText("QN-9100 rev B").Faults(faults));
+  testing::ScriptedPrompter asked;
+  SerialNumberFlow flow(*session, asked, card->Record());
+  ASSERT_TRUE(flow.Begin());
+  EXPECT_EQ(flow.Assign(1358954497), c.outcome);
+  ASSERT_EQ(Sent(code::kSetHardwareAddress).size(), c.sent);
+  // A resend waits the factory pause first.
+  EXPECT_EQ(clock.PausesOf(timing.factory_busy_pause), static_cast<int>(c.sent) - 1);
+  EXPECT_EQ(asked.Asked().empty() ? "" : asked.Asked().back(),
+            std::string(*c.shown ? "message " : "") + c.shown);
   const Bytes block = Sent(code::kSetHardwareAddress).front();
   EXPECT_EQ(MacAddress::From(block, frame::kData + 4).ToString(), "02-4B-51-00-00-01");
   EXPECT_EQ(FieldText(Slice(block, frame::kData + 12, 16)), "QN-9100 rev B");
 }
+
+using SerialOutcome = SerialNumberFlow::Outcome;
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, SerialNumberStatus,
+    ::testing::Values(
+        SerialNumberCase{"Done", std::nullopt, false, SerialOutcome::kDone, "", 1},
+        SerialNumberCase{"NotReadyFirst", std::nullopt, true, SerialOutcome::kDone, "", 2},
+        SerialNumberCase{"BusyTwice", ReplyStatus{3}, false, SerialOutcome::kBusyTwice,
+                         "Download Failed", 2},
+        SerialNumberCase{"Refused", ReplyStatus{1}, false, SerialOutcome::kRefused, "Write Abort",
+                         1},
+        SerialNumberCase{"Ended", ReplyStatus{0x8002}, false, SerialOutcome::kEnded, "", 1},
+        SerialNumberCase{"OtherStatusIsDone", ReplyStatus{7}, false, SerialOutcome::kDone, "", 1}),
+    [](const ::testing::TestParamInfo<SerialNumberCase>& tested) {
+      return std::string(tested.param.name);
+    });
 
 TEST_F(SettingsFlowTest, SerialNumberGoesOnWithTheEmptyPasswordWhenThePromptIsCancelled) {
   const auto card = AddCard(CardBuilder(kSerial + 1).Password("pw"));

@@ -215,14 +215,14 @@ TEST_F(WebLaunchTest, OpenedAddressesArePacedByTheLaunchPause) {
 }
 
 TEST_F(WebLaunchTest, AFailedOpenIsReportedAndTheLaunchGoesOn) {
-  opener.result = url_open::kNoAssociation;
+  opener.result = UrlOpenResult::kNoAssociation;
   const LaunchReport report =
       WebLaunch(*session, opener).Run({Add(kSerial, kPlain), Add(kSerial + 1, kPlain)});
   ASSERT_EQ(report.cards.size(), 2u);
-  EXPECT_EQ(report.cards[0].open_result, url_open::kNoAssociation);
+  EXPECT_EQ(report.cards[0].open_result, UrlOpenResult::kNoAssociation);
   EXPECT_EQ(opener.addresses.size(), 2u);
   EXPECT_EQ(WebLaunch(*session, opener).OpenInTurn({"http://a.example/"}),
-            url_open::kNoAssociation);
+            UrlOpenResult::kNoAssociation);
 }
 
 }  // namespace

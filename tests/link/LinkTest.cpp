@@ -36,25 +36,32 @@ class LinkTest : public ::testing::Test {
   Link link{driver, [this](const std::string& line) { diagnostics.push_back(line); }};
 };
 
-TEST_F(LinkTest, LengthRulesHoldInBothDirections) {
-  struct Case {
-    std::size_t length;
-    bool accepted;
-  };
-  for (const Case c : {Case{1600, true}, Case{1601, false}, Case{0, false}, Case{60, true}}) {
-    SCOPED_TRACE(c.length);
-    const std::size_t sent_before = driver.Sent().size();
-    EXPECT_EQ(link.SendFrame(FrameOfLength(c.length)), c.accepted);
-    EXPECT_EQ(driver.Sent().size(), sent_before + (c.accepted ? 1 : 0));
+struct LengthCase {
+  std::size_t length;
+  bool accepted;
+};
 
-    driver.Deliver(FrameOfLength(c.length));
-    const auto received = link.ReceiveFrame();
-    ASSERT_EQ(received.has_value(), c.accepted);
-    if (received) {
-      EXPECT_EQ(received->size(), c.length);
-    }
+class LengthRules : public LinkTest, public ::testing::WithParamInterface<LengthCase> {};
+
+TEST_P(LengthRules, HoldInBothDirections) {
+  const LengthCase c = GetParam();
+  EXPECT_EQ(link.SendFrame(FrameOfLength(c.length)), c.accepted);
+  EXPECT_EQ(driver.Sent().size(), c.accepted ? 1u : 0u);
+
+  driver.Deliver(FrameOfLength(c.length));
+  const auto received = link.ReceiveFrame();
+  ASSERT_EQ(received.has_value(), c.accepted);
+  if (received) {
+    EXPECT_EQ(received->size(), c.length);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LengthRules,
+                         ::testing::Values(LengthCase{1600, true}, LengthCase{1601, false},
+                                           LengthCase{0, false}, LengthCase{60, true}),
+                         [](const ::testing::TestParamInfo<LengthCase>& tested) {
+                           return std::to_string(tested.param.length);
+                         });
 
 TEST_F(LinkTest, NoticeGoesToTheWindowAndTheEventNeverToTheQueue) {
   std::vector<MacAddress> notified;
@@ -129,8 +136,8 @@ class StuckDriver : public PacketDriver {
    public:
     explicit Port(StuckDriver& driver) : driver_(driver) {}
     std::optional<MacAddress> OwnAddress() const override { return std::nullopt; }
-    bool Send(ByteView, std::string&) override { return true; }
-    std::string ReceiveUntilStopped(const FrameSink& sink) override {
+    DriverStatus Send(ByteView) override { return DriverOk(); }
+    DriverStatus ReceiveUntilStopped(const FrameSink& sink) override {
       std::unique_lock lock(driver_.mutex);
       driver_.changed.wait(lock, [&] { return driver_.released; });
       lock.unlock();
@@ -138,7 +145,7 @@ class StuckDriver : public PacketDriver {
       lock.lock();
       driver_.returned = true;
       driver_.changed.notify_all();
-      return {};
+      return DriverOk();
     }
     void Stop() override {}
 
@@ -146,10 +153,10 @@ class StuckDriver : public PacketDriver {
     StuckDriver& driver_;
   };
 
-  AdapterList ListAdapters() override { return {{{"stuck0", "Stuck adapter"}}, {}}; }
-  OpenedAdapter OpenAdapter(const std::string&) override {
-    return {std::make_unique<Port>(*this), OpenFailure::kNone, {}};
+  DriverResult<AdapterList> ListAdapters() override {
+    return AdapterList{{"stuck0", "Stuck adapter"}};
   }
+  OpenedAdapter OpenAdapter(const std::string&) override { return std::make_unique<Port>(*this); }
   void ReleaseAndWait() {
     std::unique_lock lock(mutex);
     released = true;

@@ -55,7 +55,7 @@ class SystemUrlOpenerTest : public ::testing::Test {
     for (int i = 0; i < 500 && !fs::exists(path); ++i) std::this_thread::sleep_for(10ms);
     return fs::exists(path);
   }
-  int Open(const std::string& address = kAddress) {
+  UrlOpenResult Open(const std::string& address = kAddress) {
     return SystemUrlOpener(commands).Open(address);
   }
 
@@ -65,14 +65,14 @@ class SystemUrlOpenerTest : public ::testing::Test {
 
 TEST_F(SystemUrlOpenerTest, BrowserGetsTheAddressAppended) {
   commands.browsers = Script("browser", 0);
-  EXPECT_EQ(Open(), url_open::kOpened);
+  EXPECT_EQ(Open(), UrlOpenResult::kOpened);
   ASSERT_TRUE(WaitFor(dir / "browser.pid"));
   EXPECT_EQ(Arguments("browser"), std::vector<std::string>{kAddress});
 }
 
 TEST_F(SystemUrlOpenerTest, PercentSStandsForTheAddress) {
   commands.browsers = Script("browser", 0) + " --new-tab=%s 100%%";
-  EXPECT_EQ(Open(), url_open::kOpened);
+  EXPECT_EQ(Open(), UrlOpenResult::kOpened);
   ASSERT_TRUE(WaitFor(dir / "browser.pid"));
   EXPECT_EQ(Arguments("browser"),
             (std::vector<std::string>{std::string("--new-tab=") + kAddress, "100%"}));
@@ -81,7 +81,7 @@ TEST_F(SystemUrlOpenerTest, PercentSStandsForTheAddress) {
 TEST_F(SystemUrlOpenerTest, FirstBrowserThatStartsWins) {
   commands.browsers =
       (dir / "missing").string() + "::" + Script("second", 0) + ":" + Script("third", 0);
-  EXPECT_EQ(Open(), url_open::kOpened);
+  EXPECT_EQ(Open(), UrlOpenResult::kOpened);
   ASSERT_TRUE(WaitFor(dir / "second.pid"));
   std::this_thread::sleep_for(50ms);
   EXPECT_FALSE(Ran("third"));
@@ -90,7 +90,7 @@ TEST_F(SystemUrlOpenerTest, FirstBrowserThatStartsWins) {
 TEST_F(SystemUrlOpenerTest, AddressIsOneArgumentAndNoShellSeesIt) {
   const std::string address = "http://card.example/?a=1;touch $HOME/x&b='2' \"3\"";
   commands.browsers = Script("browser", 0);
-  EXPECT_EQ(Open(address), url_open::kOpened);
+  EXPECT_EQ(Open(address), UrlOpenResult::kOpened);
   ASSERT_TRUE(WaitFor(dir / "browser.pid"));
   EXPECT_EQ(Arguments("browser"), std::vector<std::string>{address});
 }
@@ -103,7 +103,7 @@ TEST_F(SystemUrlOpenerTest, BrowserRunsOnDetachedAndIsReapedWhenItEnds) {
                              "i=0; while [ ! -e '" + go.string() +
                                  "' ]; do i=$((i+1)); [ $i -gt 1000 ] && echo timeout > '" +
                                  (dir / "gave-up").string() + "' && exit 1; sleep 0.01; done");
-  EXPECT_EQ(Open(), url_open::kOpened);
+  EXPECT_EQ(Open(), UrlOpenResult::kOpened);
   ASSERT_TRUE(WaitFor(dir / "browser.pid"));
   std::ofstream(go) << "go";
   pid_t pid = 0;
@@ -122,14 +122,14 @@ TEST_F(SystemUrlOpenerTest, ABrowserThatFailsAtOnceIsAFailure) {
   const std::string failing = Script("failing", 1);
   commands.browsers = failing + ":" + (dir / "missing").string();
   SystemUrlOpener opener(commands);
-  EXPECT_EQ(opener.Open(kAddress), url_open::kFileNotFound);
+  EXPECT_EQ(opener.Open(kAddress), UrlOpenResult::kFileNotFound);
   EXPECT_EQ(opener.LastFailure(),
             "BROWSER command " + failing + " ended with status 1; BROWSER command " +
                 (dir / "missing").string() + " cannot be started: No such file or directory; " +
                 commands.fallback + " cannot be started: No such file or directory");
   commands.browsers = failing + ":" + Script("working", 0);
   SystemUrlOpener next(commands);
-  EXPECT_EQ(next.Open(kAddress), url_open::kOpened);
+  EXPECT_EQ(next.Open(kAddress), UrlOpenResult::kOpened);
   EXPECT_EQ(next.LastFailure(), "BROWSER command " + failing + " ended with status 1")
       << "kept for the curious, though the address opened";
 }
@@ -137,19 +137,19 @@ TEST_F(SystemUrlOpenerTest, ABrowserThatFailsAtOnceIsAFailure) {
 TEST_F(SystemUrlOpenerTest, XdgOpenWhenNoBrowserStarts) {
   commands.browsers = (dir / "missing").string();
   commands.fallback = Script("xdg-open", 0);
-  EXPECT_EQ(Open(), url_open::kOpened);
+  EXPECT_EQ(Open(), UrlOpenResult::kOpened);
   EXPECT_EQ(Arguments("xdg-open"), std::vector<std::string>{kAddress});
 }
 
 TEST_F(SystemUrlOpenerTest, FallbackStillRunningAfterItsWaitCountsAsOpened) {
   commands.fallback = Script("xdg-open", 1, "sleep 1");
   commands.fallback_wait = 100ms;
-  EXPECT_EQ(Open(), url_open::kOpened);
+  EXPECT_EQ(Open(), UrlOpenResult::kOpened);
 }
 
 TEST_F(SystemUrlOpenerTest, EmptyAddressStartsNothing) {
   commands.browsers = Script("browser", 0);
-  EXPECT_EQ(Open(""), url_open::kFileNotFound);
+  EXPECT_EQ(Open(""), UrlOpenResult::kFileNotFound);
   std::this_thread::sleep_for(50ms);
   EXPECT_FALSE(Ran("browser"));
 }
@@ -157,9 +157,9 @@ TEST_F(SystemUrlOpenerTest, EmptyAddressStartsNothing) {
 TEST_F(SystemUrlOpenerTest, BrowserFromTheEnvironment) {
   const std::string browser = Script("browser", 0);
   ASSERT_EQ(setenv("BROWSER", browser.c_str(), 1), 0);
-  const int result = SystemUrlOpener().Open(kAddress);
+  const UrlOpenResult result = SystemUrlOpener().Open(kAddress);
   unsetenv("BROWSER");
-  EXPECT_EQ(result, url_open::kOpened);
+  EXPECT_EQ(result, UrlOpenResult::kOpened);
   ASSERT_TRUE(WaitFor(dir / "browser.pid"));
   EXPECT_EQ(Arguments("browser"), std::vector<std::string>{kAddress});
 }
@@ -169,7 +169,7 @@ struct FallbackCase {
   const char* what;
   int exit_status;      // of the fake xdg-open; -1: no script, see `program`
   const char* program;  // relative to the test directory, when exit_status is -1
-  int code;
+  UrlOpenResult code;
 };
 
 void PrintTo(const FallbackCase& c, std::ostream* out) {
@@ -192,14 +192,14 @@ TEST_P(FallbackFailure, GivesItsCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, FallbackFailure,
-    ::testing::Values(FallbackCase{"AddressDoesNotExist", 2, "", url_open::kFileNotFound},
-                      FallbackCase{"NoToolForIt", 3, "", url_open::kNoAssociation},
-                      FallbackCase{"ToolFailed", 4, "", url_open::kUnknownFailure},
-                      FallbackCase{"BadCommandLine", 1, "", url_open::kUnknownFailure},
-                      FallbackCase{"Missing", -1, "missing", url_open::kFileNotFound},
-                      FallbackCase{"NotExecutable", -1, "plain-file", url_open::kAccessDenied},
+    ::testing::Values(FallbackCase{"AddressDoesNotExist", 2, "", UrlOpenResult::kFileNotFound},
+                      FallbackCase{"NoToolForIt", 3, "", UrlOpenResult::kNoAssociation},
+                      FallbackCase{"ToolFailed", 4, "", UrlOpenResult::kUnknownFailure},
+                      FallbackCase{"BadCommandLine", 1, "", UrlOpenResult::kUnknownFailure},
+                      FallbackCase{"Missing", -1, "missing", UrlOpenResult::kFileNotFound},
+                      FallbackCase{"NotExecutable", -1, "plain-file", UrlOpenResult::kAccessDenied},
                       FallbackCase{"UnderAFile", -1, "plain-file/xdg-open",
-                                   url_open::kPathNotFound}),
+                                   UrlOpenResult::kPathNotFound}),
     [](const auto& test) { return std::string(test.param.what); });
 
 TEST(BrowserArguments, SplitAtBlanks) {

@@ -25,42 +25,48 @@ TEST_F(TransactionsTest, QueryReturnsStatusAndData) {
             status::kDone);
 }
 
-TEST_F(TransactionsTest, EveryFaultOfTheCardStillEndsInTheRightStatus) {
-  struct Case {
-    const char* name;
-    CardFaults faults;
-    ReplyStatus expected;
-    int requests;  // check-password requests it took
-  };
-  CardFaults late;
-  late.reply_delay = Millis{40};
-  CardFaults duplicates;
-  duplicates.duplicate_replies = true;
-  CardFaults wrong_version;
-  wrong_version.decoy = CardFaults::Decoy::kWrongVersion;
-  CardFaults wrong_code;
-  wrong_code.decoy = CardFaults::Decoy::kWrongCode;
-  CardFaults lost;
-  lost.drop_rate = 1.0;
-  CardFaults silent;
-  silent.silent = true;
-  const Case cases[] = {
-      {"late", late, status::kDone, 1},
-      {"duplicates", duplicates, status::kDone, 1},
-      {"version 2 first", wrong_version, status::kDone, 1},
-      {"other code first", wrong_code, status::kDone, 1},
-      {"every reply lost", lost, status::kNoReply, 5},
-      {"silent", silent, status::kNoReply, 5},
-  };
-  std::uint32_t serial = kSerial + 100;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto card = AddCard(CardBuilder(++serial).Faults(c.faults));
-    const int before = RequestsSent(code::kCheckPassword);
-    EXPECT_EQ(CheckPassword(transactions(), card->Mac(), {}), c.expected);
-    EXPECT_EQ(RequestsSent(code::kCheckPassword) - before, c.requests);
-  }
+struct FaultCase {
+  const char* name;
+  CardFaults faults;
+  ReplyStatus expected;
+  int requests;  // check-password requests it took
+};
+
+CardFaults Faults(void (*set)(CardFaults&)) {
+  CardFaults faults;
+  set(faults);
+  return faults;
 }
+
+class EveryFault : public TransactionsTest, public ::testing::WithParamInterface<FaultCase> {};
+
+// Each fault on a card of its own, on a fresh segment: the requests counted are its own.
+TEST_P(EveryFault, StillEndsInTheRightStatus) {
+  const FaultCase& c = GetParam();
+  auto card = AddCard(CardBuilder(kSerial + 100).Faults(c.faults));
+  EXPECT_EQ(CheckPassword(transactions(), card->Mac(), {}), c.expected);
+  EXPECT_EQ(RequestsSent(code::kCheckPassword), c.requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, EveryFault,
+    ::testing::Values(
+        FaultCase{"Late", Faults([](CardFaults& f) { f.reply_delay = Millis{40}; }), status::kDone,
+                  1},
+        FaultCase{"Duplicates", Faults([](CardFaults& f) { f.duplicate_replies = true; }),
+                  status::kDone, 1},
+        FaultCase{"Version2First",
+                  Faults([](CardFaults& f) { f.decoy = CardFaults::Decoy::kWrongVersion; }),
+                  status::kDone, 1},
+        FaultCase{"OtherCodeFirst",
+                  Faults([](CardFaults& f) { f.decoy = CardFaults::Decoy::kWrongCode; }),
+                  status::kDone, 1},
+        FaultCase{"EveryReplyLost", Faults([](CardFaults& f) { f.drop_rate = 1.0; }),
+                  status::kNoReply, 5},
+        FaultCase{"Silent", Faults([](CardFaults& f) { f.silent = true; }), status::kNoReply, 5}),
+    [](const ::testing::TestParamInfo<FaultCase>& tested) {
+      return std::string(tested.param.name);
+    });
 
 TEST_F(TransactionsTest, BusyCommandComesBackAsDone) {
   CardFaults busy;

@@ -24,6 +24,7 @@
 #include "sim/DemoFleet.h"
 #include "sim/SimulatedCard.h"
 #include "sim/SimulatedSegment.h"
+#include "support/Addresses.h"
 #include "support/SimFixture.h"
 
 namespace quillon {
@@ -139,9 +140,7 @@ const MacAddress kCard{{0x02, 0x4B, 0x51, 0x00, 0x00, 0x2A}};
 constexpr std::uint32_t kCardSerial = 1358954538;
 const char* const kSecret = "secret";
 
-constexpr std::uint32_t Ip(unsigned a, unsigned b, unsigned c, unsigned d) {
-  return (a << 24) | (b << 16) | (c << 8) | d;
-}
+using testing::Ip;
 
 std::array<Byte, 16> HardwareText(const std::string& text) {
   std::array<Byte, 16> field{};

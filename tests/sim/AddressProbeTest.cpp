@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/DeviceCommands.h"
+#include "support/Addresses.h"
 #include "support/SimFixture.h"
 
 namespace quillon {
@@ -11,9 +12,7 @@ namespace {
 using sim::CardBuilder;
 using Question = sim::SimulatedSegment::AddressQuestion;
 
-constexpr std::uint32_t Ip(unsigned a, unsigned b, unsigned c, unsigned d) {
-  return (a << 24) | (b << 16) | (c << 8) | d;
-}
+using testing::Ip;
 constexpr std::uint32_t kMask = Ip(255, 255, 255, 0);
 
 TEST(SimulatedCardAddressTest, ConfiguredAddressAndUnderDhcpOrBootpTheOneInUse) {
@@ -62,7 +61,9 @@ class AddressProbeTest : public testing::SimFixture {
 
   bool Answers(const std::string& adapter, std::uint32_t address) {
     const std::unique_ptr<AddressProbe> probe = segment.OpenAddressProbe(adapter);
-    return probe && probe->AddressAnswers(address, Millis{60000});
+    if (!probe) return false;
+    const DriverResult<bool> answers = probe->AddressAnswers(address, Millis{60000});
+    return answers.ok() && *answers;
   }
 
   std::shared_ptr<sim::SimulatedCard> static_card;
@@ -103,8 +104,9 @@ TEST_F(AddressProbeTest, SessionAsksTheCardsAdapterWithTheProfilesWait) {
 // A probe that could not be asked: no answer, and the reason in the session's diagnostics.
 class BrokenProbe : public AddressProbe {
  public:
-  bool AddressAnswers(std::uint32_t, Millis) override { return false; }
-  std::string LastError() const override { return "cannot send the ARP probe on sim0: down"; }
+  DriverResult<bool> AddressAnswers(std::uint32_t, Millis) override {
+    return DriverError{"cannot send the ARP probe on sim0: down"};
+  }
 };
 
 class BrokenProbeSegment : public sim::SimulatedSegment {

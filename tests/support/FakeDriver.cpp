@@ -12,17 +12,17 @@ class FakeDriver::Port : public AdapterPort {
 
   std::optional<MacAddress> OwnAddress() const override { return driver_.own; }
 
-  bool Send(ByteView frame, std::string&) override {
+  DriverStatus Send(ByteView frame) override {
     std::lock_guard lock(driver_.mutex_);
     driver_.sent_.emplace_back(frame.begin(), frame.end());
-    return true;
+    return DriverOk();
   }
 
-  std::string ReceiveUntilStopped(const FrameSink& sink) override {
+  DriverStatus ReceiveUntilStopped(const FrameSink& sink) override {
     std::unique_lock lock(driver_.mutex_);
     for (;;) {
       driver_.changed_.wait(lock, [this] { return stopped_ || !inbox_.empty(); });
-      if (stopped_) return {};
+      if (stopped_) return DriverOk();
       Bytes frame = std::move(inbox_.front());
       lock.unlock();
       sink(frame);
@@ -49,10 +49,10 @@ OpenedAdapter FakeDriver::OpenAdapter(const std::string& name) {
   std::lock_guard lock(mutex_);
   ++opens_;
   last_opened_ = name;
-  if (refuse_with != OpenFailure::kNone) return {nullptr, refuse_with, "refused by the test"};
+  if (refuse_with != OpenFailure::kNone) return DriverError{"refused by the test", refuse_with};
   auto port = std::make_unique<Port>(*this);
   port_ = port.get();
-  return {std::move(port), OpenFailure::kNone, {}};
+  return port;
 }
 
 void FakeDriver::Deliver(Bytes frame) {

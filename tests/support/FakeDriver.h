@@ -17,7 +17,7 @@ class FakeDriver : public PacketDriver {
   OpenFailure refuse_with = OpenFailure::kNone;  // makes every open fail
   MacAddress own{{0x02, 0x00, 0x00, 0x00, 0x00, 0x01}};
 
-  AdapterList ListAdapters() override { return {adapters, {}}; }
+  DriverResult<AdapterList> ListAdapters() override { return adapters; }
   OpenedAdapter OpenAdapter(const std::string& name) override;
 
   // Gives a frame to the receive thread of the open adapter and waits until the link has taken it.

@@ -1,5 +1,5 @@
 // A UrlOpener for tests: records every address, and when it came, and answers with a chosen
-// result code.
+// result.
 #pragma once
 
 #include <string>
@@ -12,15 +12,15 @@ namespace quillon {
 
 class RecordingOpener : public UrlOpener {
  public:
-  explicit RecordingOpener(int answer = url_open::kOpened) : result(answer) {}
+  explicit RecordingOpener(UrlOpenResult answer = UrlOpenResult::kOpened) : result(answer) {}
 
-  int Open(const std::string& address) override {
+  UrlOpenResult Open(const std::string& address) override {
     addresses.push_back(address);
     times.push_back(Clock::now());
     return result;
   }
 
-  int result;
+  UrlOpenResult result;
   std::vector<std::string> addresses;
   std::vector<Clock::time_point> times;
 };

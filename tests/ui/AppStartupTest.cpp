@@ -43,7 +43,9 @@ TEST(SingleInstanceLock, LivesInTheRuntimeDirectoryElseTheTemporaryOne) {
 
 class PrivilegeLackingDriver : public NoAdapterDriver {
  public:
-  std::string PrivilegeProblem() override { return "no capture; run as root"; }
+  DriverStatus CheckPrivilege() override {
+    return DriverError{"no capture; run as root", OpenFailure::kPermissionDenied};
+  }
 };
 
 TEST(StartupNotice, SaysWhatKeepsTheProgramFromTheAdapters) {

@@ -110,6 +110,18 @@ TEST_F(ListTest, SortsByRecordTextBothWays) {
   EXPECT_EQ(Column0(), (QStringList{"1358954496", "1358954497", "1358954498"}));
 }
 
+TEST_F(ListTest, TheIndexKeptWithARowGoesWhereSortingPutsIt) {
+  for (const int index : {0, 1, 2}) {
+    list.SetRowIndex(list.AddRow({QString::number(1358954498 - index)}), index);
+  }
+  list.AddRow({QStringLiteral("1358954499")});  // given none
+  list.SortRows(0, /*ascending=*/true);
+  EXPECT_EQ(Column0(), (QStringList{"1358954496", "1358954497", "1358954498", "1358954499"}));
+  EXPECT_EQ((std::vector<int>{list.RowIndex(0), list.RowIndex(1), list.RowIndex(2),
+                              list.RowIndex(3), list.RowIndex(4)}),
+            (std::vector<int>{2, 1, 0, -1, -1}));
+}
+
 TEST_F(ListTest, ShownTextThatIsNotInTheRecordIsNoSortKey) {
   list.SetItemText(list.AddRow({QStringLiteral("b")}), 1, QStringLiteral("1"));
   list.SetItemText(list.AddRow({QStringLiteral("a")}), 1, QStringLiteral("2"));

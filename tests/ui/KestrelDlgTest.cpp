@@ -46,7 +46,7 @@ class KestrelDlgTest : public testing::MainWindowFixture {
   void ToggleCurrentRow() { QTest::keyClick(list(), Qt::Key_Space, Qt::ControlModifier); }
   void CurrentRowUp() { QTest::keyClick(list(), Qt::Key_Up, Qt::ControlModifier); }
   QString ExpectedInfo(int row) {
-    const int device = window->Tables().IndexOfRowKey(list()->ItemText(row, 0).toStdString());
+    const int device = list()->RowIndex(row);
     QString text = QString::fromStdString(DeviceInfoText(window->Tables().Device(device)));
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   }

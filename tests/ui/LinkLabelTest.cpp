@@ -95,7 +95,7 @@ TEST_F(LinkLabelTest, ClickOpensTheUrlAndMarksItVisited) {
 
 TEST_F(LinkLabelTest, FailedOpenExplainsTheCodeAndClearsVisited) {
   label->SetVisited(true);
-  opener->result = url_open::kFileNotFound;
+  opener->result = UrlOpenResult::kFileNotFound;
   Click();
   EXPECT_FALSE(label->Visited());
   EXPECT_EQ(label->TextColour(), QColor(LinkLabelCl::kLinkColour));
@@ -105,7 +105,7 @@ TEST_F(LinkLabelTest, FailedOpenExplainsTheCodeAndClearsVisited) {
 }
 
 TEST_F(LinkLabelTest, CodeWithoutATextIsAnUnknownError) {
-  opener->result = url_open::kUnknownFailure;
+  opener->result = UrlOpenResult::kUnknownFailure;
   Click();
   ASSERT_EQ(reports.size(), 1);
   EXPECT_EQ(reports[0], QStringLiteral("Unable to open hyperlink:\n\nUnknown Error (1) occurred."));
@@ -133,7 +133,7 @@ TEST_F(LinkLabelTest, BackgroundIsTheFaceColour) {
 TEST(LinkLabelDefaultReport, WarningBoxWithTheMessage) {
   QWidget window;
   auto* label = new LinkLabelCl(QStringLiteral("x"), QStringLiteral("http://x.example/"), &window);
-  auto opener = std::make_shared<RecordingOpener>(url_open::kNoAssociation);
+  auto opener = std::make_shared<RecordingOpener>(UrlOpenResult::kNoAssociation);
   label->SetOpener(opener);
   window.show();
   QString text;
@@ -253,12 +253,12 @@ class DesktopUrlOpenerTest : public ::testing::Test {
   }
 
   UrlHandler handler;
-  RecordingOpener* fallback = new RecordingOpener(url_open::kNoAssociation);
+  RecordingOpener* fallback = new RecordingOpener(UrlOpenResult::kNoAssociation);
   DesktopUrlOpener opener{std::unique_ptr<UrlOpener>(fallback)};
 };
 
 TEST_F(DesktopUrlOpenerTest, DesktopHandlerFirst) {
-  EXPECT_EQ(opener.Open("quillontest://card.example:8080/"), url_open::kOpened);
+  EXPECT_EQ(opener.Open("quillontest://card.example:8080/"), UrlOpenResult::kOpened);
   ASSERT_EQ(handler.urls.size(), 1);
   EXPECT_EQ(handler.urls[0], QUrl(QStringLiteral("quillontest://card.example:8080/")));
   EXPECT_TRUE(fallback->addresses.empty());
@@ -268,7 +268,7 @@ TEST_F(DesktopUrlOpenerTest, AddressQtCannotTakeGoesToTheFallbackAsWritten) {
   for (const char* address : {"quillontest://2001:db8::21:80/", "card.example"}) {
     SCOPED_TRACE(address);
     fallback->addresses.clear();
-    EXPECT_EQ(opener.Open(address), url_open::kNoAssociation);
+    EXPECT_EQ(opener.Open(address), UrlOpenResult::kNoAssociation);
     EXPECT_EQ(fallback->addresses, std::vector<std::string>{address});
   }
   EXPECT_TRUE(handler.urls.empty());

@@ -13,14 +13,10 @@
 #include <QTest>
 #include <cstdint>
 
+#include "support/Addresses.h"
 #include "ui/controls/IpAddressEdit.h"
 
 namespace quillon::testing {
-
-// An IPv4 address as the cards keep it, first number in the high byte.
-constexpr std::uint32_t Ip(unsigned a, unsigned b, unsigned c, unsigned d) {
-  return (a << 24) | (b << 16) | (c << 8) | d;
-}
 
 // The control called `name` inside `parent`; a failure of the test when there is none.
 template <typename T>

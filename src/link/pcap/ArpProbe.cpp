@@ -21,35 +21,34 @@ CaptureOptions ArpOnly() {
 
 ArpProbe::ArpProbe(const std::string& device, std::optional<MacAddress> own)
     : device_(device), own_(own) {
-  PcapCapture::Opened opened = PcapCapture::Open(device, ArpOnly());
-  if (!opened.capture) {
-    error_ = "cannot open " + device + " for the address probe: " + opened.error;
+  auto opened = PcapCapture::Open(device, ArpOnly());
+  if (!opened) {
+    open_error_ = "cannot open " + device + " for the address probe: " + opened.error().text;
     return;
   }
   if (!own_) {
-    error_ = "the address of " + device + " is unknown; no address probe can be sent";
+    open_error_ = "the address of " + device + " is unknown; no address probe can be sent";
     return;
   }
-  capture_ = std::move(opened.capture);
+  capture_ = std::move(*opened);
 }
 
-bool ArpProbe::Fail(const std::string& what, const std::string& error) {
-  error_ = what + " on " + device_ + ": " + error;
-  return false;
+DriverError ArpProbe::Fail(const std::string& what, const DriverError& error) const {
+  return DriverError{what + " on " + device_ + ": " + error.text};
 }
 
-bool ArpProbe::AddressAnswers(std::uint32_t address, Millis wait) {
+DriverResult<bool> ArpProbe::AddressAnswers(std::uint32_t address, Millis wait) {
   return Ask(address, {}, wait);
 }
 
-bool ArpProbe::OtherHostAnswers(std::uint32_t address, const std::vector<MacAddress>& holders,
-                                Millis wait) {
+DriverResult<bool> ArpProbe::OtherHostAnswers(std::uint32_t address,
+                                              const std::vector<MacAddress>& holders, Millis wait) {
   return Ask(address, holders, wait);
 }
 
-bool ArpProbe::Ask(std::uint32_t address, const std::vector<MacAddress>& holders, Millis wait) {
-  if (!capture_) return false;  // error_ says why since the open
-  error_.clear();
+DriverResult<bool> ArpProbe::Ask(std::uint32_t address, const std::vector<MacAddress>& holders,
+                                 Millis wait) {
+  if (!capture_) return DriverError{open_error_};
   wait = std::max(wait, Millis{0});
   const Bytes probe = MakeArpProbe(*own_, address).Encode();
   bool answered = false;
@@ -65,10 +64,11 @@ bool ArpProbe::Ask(std::uint32_t address, const std::vector<MacAddress>& holders
   const Clock::time_point deadline = start + wait;
   auto probe_time = [&](int n) { return start + wait * n / kProbes; };
   int sent = 0;
-  std::string error;
   for (;;) {
     if (sent < kProbes && Clock::now() >= probe_time(sent)) {
-      if (!capture_->Send(probe, error)) return Fail("cannot send the ARP probe", error);
+      if (auto status = capture_->Send(probe); !status) {
+        return Fail("cannot send the ARP probe", status.error());
+      }
       ++sent;
     }
     const Clock::time_point next = sent < kProbes ? probe_time(sent) : deadline;
@@ -76,8 +76,8 @@ bool ArpProbe::Ask(std::uint32_t address, const std::vector<MacAddress>& holders
     // polled without sleeping.
     const auto timeout = std::chrono::floor<Millis>(next - Clock::now()).count();
     const int limit = static_cast<int>(std::clamp<decltype(timeout)>(timeout, 0, 60000));
-    if (capture_->DispatchReady(sink, limit, &error) < 0) {
-      return Fail("the address probe stopped capturing", error);
+    if (auto ready = capture_->DispatchReady(sink, limit); !ready) {
+      return Fail("the address probe stopped capturing", ready.error());
     }
     if (answered) return true;
     if (Clock::now() >= deadline) return false;

@@ -18,26 +18,26 @@ class ArpProbe : public AddressProbe {
   // address look free.
   static constexpr int kProbes = 3;
 
-  // Opens the handle at once; when it cannot, every question is answered false and LastError()
-  // says why. `own` is the adapter's own address, the probes' sender.
+  // Opens the handle at once; when it cannot, every question fails with why. `own` is the adapter's
+  // own address, the probes' sender.
   ArpProbe(const std::string& device, std::optional<MacAddress> own);
 
-  // False when nobody answered within `wait`, and also when the probe could not be sent or the
-  // handle failed: the conflict test then lets the address through, as when the system's ARP
-  // service fails, and LastError() keeps the reason.
-  bool AddressAnswers(std::uint32_t address, Millis wait) override;
-  bool OtherHostAnswers(std::uint32_t address, const std::vector<MacAddress>& holders,
-                        Millis wait) override;
-  std::string LastError() const override { return error_; }
+  // False when nobody answered within `wait`; fails when the probe could not be sent or the
+  // handle failed (the conflict test then lets the address through, as when the system's ARP
+  // service fails).
+  DriverResult<bool> AddressAnswers(std::uint32_t address, Millis wait) override;
+  DriverResult<bool> OtherHostAnswers(std::uint32_t address, const std::vector<MacAddress>& holders,
+                                      Millis wait) override;
 
  private:
-  bool Ask(std::uint32_t address, const std::vector<MacAddress>& holders, Millis wait);
-  bool Fail(const std::string& what, const std::string& error);
+  DriverResult<bool> Ask(std::uint32_t address, const std::vector<MacAddress>& holders,
+                         Millis wait);
+  DriverError Fail(const std::string& what, const DriverError& error) const;
 
   std::string device_;
   std::optional<MacAddress> own_;
   std::unique_ptr<PcapCapture> capture_;
-  std::string error_;
+  std::string open_error_;  // why the handle could not be opened
 };
 
 }  // namespace quillon::pcap

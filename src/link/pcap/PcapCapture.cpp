@@ -75,10 +75,11 @@ void WakePipe::Wake() {
   if (write_fd_ >= 0) (void)!write(write_fd_, &byte, 1);
 }
 
-PcapCapture::Opened PcapCapture::Open(const std::string& device, const CaptureOptions& options) {
+DriverResult<std::unique_ptr<PcapCapture>> PcapCapture::Open(const std::string& device,
+                                                             const CaptureOptions& options) {
   char error[PCAP_ERRBUF_SIZE] = {};
   pcap_t* handle = pcap_create(device.c_str(), error);
-  if (!handle) return {nullptr, OpenFailure::kNoSuchAdapter, error};
+  if (!handle) return DriverError{error, OpenFailure::kNoSuchAdapter};
   std::unique_ptr<PcapCapture> capture(new PcapCapture(handle, device));
 
   pcap_set_snaplen(handle, kSnapshotLength);
@@ -86,18 +87,17 @@ PcapCapture::Opened PcapCapture::Open(const std::string& device, const CaptureOp
   pcap_set_immediate_mode(handle, 1);
   pcap_set_buffer_size(handle, options.buffer_bytes);
   const int status = pcap_activate(handle);
-  if (status < 0) return {nullptr, FailureOf(status), ActivationError(handle, status)};
+  if (status < 0) return DriverError{ActivationError(handle, status), FailureOf(status)};
   if (pcap_datalink(handle) != DLT_EN10MB) {
-    return {nullptr, OpenFailure::kOther, device + " is not an Ethernet adapter"};
+    return DriverError{device + " is not an Ethernet adapter"};
   }
   if (!InstallFilter(handle, options)) {
-    return {nullptr, OpenFailure::kOther,
-            std::string("cannot install the receive filter: ") + pcap_geterr(handle)};
+    return DriverError{std::string("cannot install the receive filter: ") + pcap_geterr(handle)};
   }
   if (options.inbound_only) pcap_setdirection(handle, PCAP_D_IN);
-  if (pcap_setnonblock(handle, 1, error) != 0) return {nullptr, OpenFailure::kOther, error};
+  if (pcap_setnonblock(handle, 1, error) != 0) return DriverError{error};
   capture->socket_ = pcap_fileno(handle);
-  return {std::move(capture), OpenFailure::kNone, {}};
+  return capture;
 }
 
 PcapCapture::~PcapCapture() {
@@ -107,11 +107,11 @@ PcapCapture::~PcapCapture() {
 // What pcap_sendpacket() does, without its error buffer, which the receive loop writes too. One
 // socket per adapter also halves what opening and closing an adapter cost: the kernel waits for
 // a synchronisation of its own for each packet socket's ring, when it is made and when it goes.
-bool PcapCapture::Send(ByteView frame, std::string& error) {
+DriverStatus PcapCapture::Send(ByteView frame) {
   const ssize_t sent = write(socket_, frame.data(), frame.size());
-  if (sent == static_cast<ssize_t>(frame.size())) return true;
-  error = sent < 0 ? std::generic_category().message(errno) : "the frame went out cut short";
-  return false;
+  if (sent == static_cast<ssize_t>(frame.size())) return DriverOk();
+  return DriverError{sent < 0 ? std::generic_category().message(errno)
+                              : "the frame went out cut short"};
 }
 
 int PcapCapture::Dispatch(const FrameSink& sink) {
@@ -126,35 +126,33 @@ int PcapCapture::Dispatch(const FrameSink& sink) {
                        reinterpret_cast<u_char*>(const_cast<FrameSink*>(&sink)));
 }
 
-int PcapCapture::DispatchReady(const FrameSink& sink, int timeout_ms, std::string* error) {
+DriverResult<int> PcapCapture::DispatchReady(const FrameSink& sink, int timeout_ms) {
   pollfd capture{pcap_get_selectable_fd(handle_), POLLIN, 0};
-  if (capture.fd < 0) {
-    if (error) *error = "this adapter cannot be waited on";
-    return -1;
-  }
+  if (capture.fd < 0) return DriverError{"this adapter cannot be waited on"};
   if (poll(&capture, 1, timeout_ms) < 0) {
     if (errno == EINTR) return 0;
-    if (error) *error = "poll: " + std::generic_category().message(errno);
-    return -1;
+    return DriverError{"poll: " + std::generic_category().message(errno)};
   }
   const int frames = Dispatch(sink);
-  if (frames < 0 && error) *error = pcap_geterr(handle_);
+  if (frames < 0) return DriverError{pcap_geterr(handle_)};
   return frames;
 }
 
-std::string PcapCapture::DispatchUntilWoken(const FrameSink& sink, const WakePipe& wake) {
+DriverStatus PcapCapture::DispatchUntilWoken(const FrameSink& sink, const WakePipe& wake) {
   const int capture_fd = pcap_get_selectable_fd(handle_);
-  if (capture_fd < 0) return "this adapter cannot be waited on";
+  if (capture_fd < 0) return DriverError{"this adapter cannot be waited on"};
   std::array<pollfd, 2> fds{{{capture_fd, POLLIN, 0}, {wake.ReadFd(), POLLIN, 0}}};
   for (;;) {
     const int ready = poll(fds.data(), fds.size(), -1);
     if (ready < 0) {
       if (errno == EINTR) continue;
-      return "poll: " + std::generic_category().message(errno);
+      return DriverError{"poll: " + std::generic_category().message(errno)};
     }
-    if (fds[1].revents != 0) return {};
-    if (fds[0].revents & (POLLERR | POLLNVAL)) return "the adapter reported an error";
-    if (Dispatch(sink) == PCAP_ERROR) return pcap_geterr(handle_);
+    if (fds[1].revents != 0) return DriverOk();
+    if (fds[0].revents & (POLLERR | POLLNVAL)) {
+      return DriverError{"the adapter reported an error"};
+    }
+    if (Dispatch(sink) == PCAP_ERROR) return DriverError{pcap_geterr(handle_)};
   }
 }
 

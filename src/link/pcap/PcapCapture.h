@@ -40,28 +40,23 @@ class WakePipe {
 
 class PcapCapture {
  public:
-  struct Opened {
-    std::unique_ptr<PcapCapture> capture;
-    OpenFailure failure = OpenFailure::kNone;
-    std::string error;
-  };
-
-  static Opened Open(const std::string& device, const CaptureOptions& options);
+  static DriverResult<std::unique_ptr<PcapCapture>> Open(const std::string& device,
+                                                         const CaptureOptions& options);
   ~PcapCapture();
   PcapCapture(const PcapCapture&) = delete;
   PcapCapture& operator=(const PcapCapture&) = delete;
 
   // Sends straight through the handle's socket, touching nothing of libpcap's state, so that
   // any thread may send while the receive loop runs.
-  bool Send(ByteView frame, std::string& error);
+  DriverStatus Send(ByteView frame);
 
-  // Hands every captured frame to `sink` until `wake` is woken. Returns an empty text then, or
+  // Hands every captured frame to `sink` until `wake` is woken, and succeeds then; fails with
   // why capturing failed.
-  std::string DispatchUntilWoken(const FrameSink& sink, const WakePipe& wake);
+  DriverStatus DispatchUntilWoken(const FrameSink& sink, const WakePipe& wake);
 
-  // Waits at most `timeout_ms` for frames and hands what has arrived to `sink`. Returns the
-  // number of frames, or -1 when capturing failed; `error`, when given, then says why.
-  int DispatchReady(const FrameSink& sink, int timeout_ms, std::string* error = nullptr);
+  // Waits at most `timeout_ms` for frames and hands what has arrived to `sink`: the number of
+  // frames, or why capturing failed.
+  DriverResult<int> DispatchReady(const FrameSink& sink, int timeout_ms);
 
   const std::string& Device() const { return device_; }
 

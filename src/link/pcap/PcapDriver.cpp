@@ -25,16 +25,11 @@ struct EthernetAdapter {
   MacAddress mac;
 };
 
-struct Enumeration {
-  std::vector<EthernetAdapter> adapters;
-  std::string error;
-};
-
-Enumeration EnumerateEthernet() {
+DriverResult<std::vector<EthernetAdapter>> EnumerateEthernet() {
   char error[PCAP_ERRBUF_SIZE] = {};
   pcap_if_t* devices = nullptr;
-  if (pcap_findalldevs(&devices, error) != 0) return {{}, error};
-  Enumeration found;
+  if (pcap_findalldevs(&devices, error) != 0) return DriverError{error};
+  std::vector<EthernetAdapter> found;
   for (const pcap_if_t* device = devices; device; device = device->next) {
     const std::string name = device->name;
     if ((device->flags & PCAP_IF_LOOPBACK) || !(device->flags & PCAP_IF_UP)) continue;
@@ -42,7 +37,7 @@ Enumeration EnumerateEthernet() {
     const auto mac = EthernetAddress(*device);
     if (!mac) continue;
     const std::string description = device->description ? device->description : name;
-    found.adapters.push_back({{name, description}, *mac});
+    found.push_back({{name, description}, *mac});
   }
   pcap_freealldevs(devices);
   return found;
@@ -64,9 +59,9 @@ class Port : public AdapterPort {
 
   std::optional<MacAddress> OwnAddress() const override { return own_; }
 
-  bool Send(ByteView frame, std::string& error) override { return capture_->Send(frame, error); }
+  DriverStatus Send(ByteView frame) override { return capture_->Send(frame); }
 
-  std::string ReceiveUntilStopped(const FrameSink& sink) override {
+  DriverStatus ReceiveUntilStopped(const FrameSink& sink) override {
     return capture_->DispatchUntilWoken(sink, wake_);
   }
 
@@ -80,14 +75,15 @@ class Port : public AdapterPort {
 
 }  // namespace
 
-AdapterList PcapDriver::ListAdapters() {
-  Enumeration found = EnumerateEthernet();
-  AdapterList list{{}, std::move(found.error)};
+DriverResult<AdapterList> PcapDriver::ListAdapters() {
+  auto found = EnumerateEthernet();
+  if (!found) return found.error();
+  AdapterList list;
   std::lock_guard lock(addresses_lock_);
   addresses_.clear();
-  for (EthernetAdapter& adapter : found.adapters) {
+  for (EthernetAdapter& adapter : *found) {
     addresses_[adapter.info.driver_name] = adapter.mac;
-    list.adapters.push_back(std::move(adapter.info));
+    list.push_back(std::move(adapter.info));
   }
   return list;
 }
@@ -99,38 +95,42 @@ std::optional<MacAddress> PcapDriver::AddressOf(const std::string& driver_name) 
       return known->second;
     }
   }
-  for (const EthernetAdapter& adapter : EnumerateEthernet().adapters) {
+  const auto found = EnumerateEthernet();
+  if (!found) return std::nullopt;
+  for (const EthernetAdapter& adapter : *found) {
     if (adapter.info.driver_name == driver_name) return adapter.mac;
   }
   return std::nullopt;
 }
 
 OpenedAdapter PcapDriver::OpenAdapter(const std::string& driver_name) {
-  PcapCapture::Opened opened = PcapCapture::Open(driver_name, {});
-  if (!opened.capture) return {nullptr, opened.failure, std::move(opened.error)};
-  return {std::make_unique<Port>(std::move(opened.capture), AddressOf(driver_name)),
-          OpenFailure::kNone,
-          {}};
+  auto opened = PcapCapture::Open(driver_name, {});
+  if (!opened) return opened.error();
+  return std::make_unique<Port>(std::move(*opened), AddressOf(driver_name));
 }
 
 std::unique_ptr<AddressProbe> PcapDriver::OpenAddressProbe(const std::string& driver_name) {
   return std::make_unique<ArpProbe>(driver_name, AddressOf(driver_name));
 }
 
-std::string PcapDriver::PrivilegeProblem() {
+DriverStatus PcapDriver::CheckPrivilege() {
   // Every adapter is tried, so that the notice names each one the program cannot capture on, as
   // the command line does.
   std::string refused;
   std::string reason;
-  for (const EthernetAdapter& adapter : EnumerateEthernet().adapters) {
+  const auto found = EnumerateEthernet();
+  if (!found) return DriverOk();  // no adapter to be refused
+  for (const EthernetAdapter& adapter : *found) {
     const std::string& name = adapter.info.driver_name;
-    const PcapCapture::Opened probe = PcapCapture::Open(name, {});
-    if (probe.failure != OpenFailure::kPermissionDenied) continue;
+    const auto probe = PcapCapture::Open(name, {});
+    if (probe || probe.error().failure != OpenFailure::kPermissionDenied) continue;
     refused += (refused.empty() ? "" : ", ") + name;
-    reason = probe.error;
+    reason = probe.error().text;
   }
-  if (refused.empty()) return {};
-  return "Raw frames cannot be captured on " + refused + " (" + reason + "). " + PrivilegeAdvice();
+  if (refused.empty()) return DriverOk();
+  return DriverError{
+      "Raw frames cannot be captured on " + refused + " (" + reason + "). " + PrivilegeAdvice(),
+      OpenFailure::kPermissionDenied};
 }
 
 // The package gives the capability to the members of the group quillon; a program built by hand

@@ -14,17 +14,17 @@ DesktopUrlOpener::DesktopUrlOpener(std::unique_ptr<UrlOpener> fallback)
 
 DesktopUrlOpener::~DesktopUrlOpener() = default;
 
-int DesktopUrlOpener::Open(const std::string& address) {
+UrlOpenResult DesktopUrlOpener::Open(const std::string& address) {
   QCoreApplication* application = QCoreApplication::instance();
   if (application != nullptr && QThread::currentThread() != application->thread()) {
-    int result = url_open::kUnknownFailure;
+    UrlOpenResult result = UrlOpenResult::kUnknownFailure;
     QMetaObject::invokeMethod(
         application, [&] { result = Open(address); }, Qt::BlockingQueuedConnection);
     return result;
   }
   const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
   if (url.isValid() && !url.isRelative() && QDesktopServices::openUrl(url)) {
-    return url_open::kOpened;
+    return UrlOpenResult::kOpened;
   }
   return fallback_->Open(address);
 }

@@ -20,7 +20,7 @@ class DesktopUrlOpener : public UrlOpener {
   explicit DesktopUrlOpener(std::unique_ptr<UrlOpener> fallback = nullptr);
   ~DesktopUrlOpener() override;
 
-  int Open(const std::string& address) override;
+  UrlOpenResult Open(const std::string& address) override;
 
  private:
   std::unique_ptr<UrlOpener> fallback_;

@@ -72,9 +72,13 @@ QColor LinkLabelCl::TextColour() const {
   return QColor(visited_ ? kVisitedColour : kLinkColour);
 }
 
-QString LinkLabelCl::FailureMessage(int code) {
-  return QStringLiteral("Unable to open hyperlink:\n\n") +
-         QString::fromStdString(UrlOpenFailureText(code));
+QString LinkLabelCl::FailureMessage(UrlOpenResult result) {
+  // The number the shell's numbering gives a failure it has no text for.
+  constexpr int kUnknownFailureNumber = 1;
+  std::string text = UrlOpenFailureText(result);
+  if (text.empty())
+    text = "Unknown Error (" + std::to_string(kUnknownFailureNumber) + ") occurred.";
+  return QStringLiteral("Unable to open hyperlink:\n\n") + QString::fromStdString(text);
 }
 
 void LinkLabelCl::AdjustToText() {
@@ -134,8 +138,8 @@ void LinkLabelCl::mouseReleaseEvent(QMouseEvent* event) {
 void LinkLabelCl::Click() {
   over_ = false;
   if (!opener_) opener_ = std::make_shared<DesktopUrlOpener>();
-  const int result = opener_->Open(url_.toStdString());
-  visited_ = url_open::Opened(result);
+  const UrlOpenResult result = opener_->Open(url_.toStdString());
+  visited_ = result == UrlOpenResult::kOpened;
   if (visited_) {
     SetVisited(true);
     return;

@@ -11,9 +11,9 @@
 #include <functional>
 #include <memory>
 
-namespace quillon {
+#include "flows/UrlOpener.h"
 
-class UrlOpener;
+namespace quillon {
 
 class LinkLabelCl : public QLabel {
   Q_OBJECT
@@ -61,8 +61,9 @@ class LinkLabelCl : public QLabel {
   bool Underlined() const { return underlined_; }
   QColor TextColour() const;
 
-  // "Unable to open hyperlink:\n\n" and the failure's text.
-  static QString FailureMessage(int code);
+  // "Unable to open hyperlink:\n\n" and the failure's text; a failure without a text of its own
+  // is an unknown error with its number.
+  static QString FailureMessage(UrlOpenResult result);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

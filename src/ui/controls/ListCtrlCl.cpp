@@ -9,6 +9,7 @@ namespace quillon {
 namespace {
 
 constexpr int kRecordRole = Qt::UserRole;
+constexpr int kIndexRole = Qt::UserRole + 1;
 constexpr int kColumnsPainted = 10;
 
 }  // namespace
@@ -50,6 +51,18 @@ int ListCtrlCl::AddRow(const QStringList& texts) {
 QStringList ListCtrlCl::RowTexts(int row) const {
   const QTreeWidgetItem* item = topLevelItem(row);
   return item ? item->data(0, kRecordRole).toStringList() : QStringList();
+}
+
+void ListCtrlCl::SetRowIndex(int row, int index) {
+  if (QTreeWidgetItem* item = topLevelItem(row)) item->setData(0, kIndexRole, index);
+}
+
+int ListCtrlCl::RowIndex(int row) const {
+  const QTreeWidgetItem* item = topLevelItem(row);
+  if (!item) return -1;
+  bool ok = false;
+  const int index = item->data(0, kIndexRole).toInt(&ok);
+  return ok ? index : -1;
 }
 
 void ListCtrlCl::SetItemText(int row, int column, const QString& text) {

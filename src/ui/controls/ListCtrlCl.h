@@ -30,6 +30,10 @@ class ListCtrlCl : public QTreeWidget {
   // row's record; returns the new row's index.
   int AddRow(const QStringList& texts);
   QStringList RowTexts(int row) const;
+  // The index of what a row stands for in its owner's table, kept with the row (not in its
+  // texts), so that sorting never parts them; -1 for a row given none.
+  void SetRowIndex(int row, int index);
+  int RowIndex(int row) const;
   // A shown text only: it does not join the row's record.
   void SetItemText(int row, int column, const QString& text);
   QString ItemText(int row, int column) const;

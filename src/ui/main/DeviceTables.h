@@ -1,6 +1,7 @@
 // What the main window knows about the cards after a search: the device table in the order the
-// cards were found, and the key table that ties list rows to it. Rows are matched to devices by
-// the first 10 characters of their serial number, never by position.
+// cards were found, and the key table of their serial numbers' first 10 characters, by which the
+// window finds its remembered card again after a refresh. Each list row keeps its device's index
+// in this table (ListCtrlCl::RowIndex).
 #pragma once
 
 #include <optional>

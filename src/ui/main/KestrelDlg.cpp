@@ -374,6 +374,7 @@ void KestrelDlg::FillList(const std::vector<RowText>& rows) {
     const int index = list_->AddRow({QString::fromStdString(row.key)});
     list_->SetItemText(index, 1, QString::fromStdString(row.mac));
     list_->SetItemText(index, 2, QString::fromStdString(row.ipv4));
+    list_->SetRowIndex(index, static_cast<int>(row.device));
   }
 }
 
@@ -381,9 +382,19 @@ void KestrelDlg::FillList(const std::vector<RowText>& rows) {
 int KestrelDlg::RowToReselect() const {
   if (list_->RowCount() == 0) return -1;
   for (int row = 0; row < list_->RowCount(); ++row) {
-    if (list_->RowTexts(row).value(0).toStdString().starts_with(remembered_key_)) return row;
+    const int device = DeviceOfRow(row);
+    if (device >= 0 && tables_.Key(device).key.starts_with(remembered_key_)) return row;
   }
   return 0;
+}
+
+int KestrelDlg::DeviceOfRow(int row) const {
+  const int device = list_->RowIndex(row);
+  return device >= 0 && device < tables_.Count() ? device : -1;
+}
+
+void KestrelDlg::RememberRow(int row) {
+  if (const int device = DeviceOfRow(row); device >= 0) remembered_key_ = tables_.Key(device).key;
 }
 
 // ---- Selection
@@ -391,8 +402,7 @@ int KestrelDlg::RowToReselect() const {
 int KestrelDlg::SelectedDeviceAt(int n) {
   const std::vector<int> rows = list_->SelectedRows();
   if (n < 0 || static_cast<std::size_t>(n) >= rows.size()) return -1;
-  const QString key = list_->RowTexts(rows[static_cast<std::size_t>(n)]).value(0);
-  const int device = tables_.IndexOfRowKey(key.toStdString());
+  const int device = DeviceOfRow(rows[static_cast<std::size_t>(n)]);
   if (device >= 0) selected_mac_ = tables_.Key(device).mac;
   return device;
 }
@@ -426,9 +436,7 @@ void KestrelDlg::OnListClicked(int row) {
       list_->SelectAndFocusRow(row);
     }
   }
-  if (row >= 0) {
-    remembered_key_ = list_->RowTexts(row).value(0).left(DeviceTables::kKeyLength).toStdString();
-  }
+  if (row >= 0) RememberRow(row);
   if (search_busy_ || SelectedDevice() < 0) return;
   ShowSelectionInfo(static_cast<int>(list_->SelectedRows().size()));
 }
@@ -455,9 +463,7 @@ void KestrelDlg::OnRowChanged(int row) {
     case RowChangeTexts::InfoBox::kUnchanged:
       break;
   }
-  if (selected_rows > 0) {
-    remembered_key_ = list_->RowTexts(row).value(0).left(DeviceTables::kKeyLength).toStdString();
-  }
+  if (selected_rows > 0) RememberRow(row);
   UpdateHiddenButtons();
   RepaintInfoAreas();
 }

@@ -89,6 +89,10 @@ class KestrelDlg : public QDialog {
   std::string RefusedAdapters(const SearchResult& result) const;
   void FillList(const std::vector<RowText>& rows);
   int RowToReselect() const;
+  // The device a row stands for (the index kept with the row); -1 for none.
+  int DeviceOfRow(int row) const;
+  // Keeps the serial number of that row's device, for the re-selection after a refresh.
+  void RememberRow(int row);
 
   void OnListClicked(int row);
   void OnRowChanged(int row);
