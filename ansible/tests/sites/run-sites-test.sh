@@ -162,20 +162,24 @@ playbook() {  # the README's inventory, with the run's additions
 echo "== facts, settings, state file and password on both sites"
 playbook "$here/sites-playbook.yml" -e "work=$work" -e "@$work/vault.yml"
 
-echo "== the README's rollout in check mode"
+echo "== the README's rollout in check mode: the north's audit finds cards without a password and"
+echo "   a duplicate address, so the rollout stops there and the south is never touched"
 awk '/^# rollout.yml$/{on=1} on&&/^```$/{exit} on' "$repo/README.md" >"$work/rollout.yml"
-# Until quillon-cli has an audit, its task is left out.
-if ! "$cli" audit --help 2>/dev/null | grep -q "quillon-cli audit"; then
-  /usr/bin/python3 - "$work/rollout.yml" <<'EOF'
-import sys, yaml
-path = sys.argv[1]
-plays = yaml.safe_load(open(path))
-for play in plays:
-    play['tasks'] = [t for t in play['tasks'] if 'quillon.cards.card_audit' not in t]
-yaml.safe_dump(plays, open(path, 'w'), sort_keys=False)
-EOF
-fi
-(cd "$work" && playbook rollout.yml --check --diff)
+set +e
+(cd "$work" && playbook rollout.yml --check --diff) | tee "$work/log/rollout.log"
+status=${PIPESTATUS[0]}
+set -e
+rollout_stopped_at_the_north_audit() {
+  ((status != 0)) &&
+    grep -q '^fatal: \[relay-north.example.net\]: FAILED! => .*"code": "duplicate-address"' \
+      "$work/log/rollout.log" &&
+    grep -q '^relay-north.example.net *: ok=[0-9]* .*failed=1' "$work/log/rollout.log" &&
+    ! grep -q 'relay-south' "$work/log/rollout.log"
+}
+rollout_stopped_at_the_north_audit || {
+  echo "run-sites-test: the rollout did not stop at the north's audit (status $status)" >&2
+  exit 1
+}
 
 echo "== a firmware campaign site by site, with a card of the north that fails (as it must below)"
 set +e

@@ -4,6 +4,7 @@ from conftest import answer, card, shown
 
 CARD = '1358954538'
 TAKEN = answer([card(1358954538, 'changed', [('password', 'set', 'changed')])])
+HOLDS = answer([card(1358954538, 'unchanged')])
 REFUSED = answer([card(1358954538, 'failed', error='password refused')])
 
 
@@ -15,6 +16,8 @@ REFUSED = answer([card(1358954538, 'failed', error='password refused')])
                  id='first-password'),
     pytest.param(True, {'new_password': 'new', 'password': 'new'}, TAKEN, ['show', 'passwd'],
                  None, id='holds-it-already'),
+    pytest.param(True, {'new_password': 'new', 'password': 'new'}, HOLDS, ['show', 'passwd'],
+                 None, id='says-it-holds-it'),
     pytest.param(True, {'new_password': 'new', 'password': 'old'}, REFUSED,
                  ['show', 'passwd', 'passwd'], ('set', 'changed'), id='another-password'),
 ])
@@ -22,7 +25,7 @@ def test_the_password_is_written_only_when_the_card_holds_something_else(
         cli, run, protected, args, probe, ran, change):
     cli.reply('show', stdout=shown(1358954538, protected=protected))
     if probe:
-        cli.reply('passwd', stdout=probe, rc=0 if probe is TAKEN else 1)
+        cli.reply('passwd', stdout=probe, rc=0 if probe in (TAKEN, HOLDS) else 1)
     cli.reply('passwd', stdout=answer([card(1358954538, 'changed')]))
     outcome = run('card_password', dict(card=CARD, **args), diff=True)
     assert not outcome.failed, outcome.result

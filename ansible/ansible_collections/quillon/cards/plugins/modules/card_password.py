@@ -87,11 +87,12 @@ from ansible_collections.quillon.cards.plugins.module_utils.quillon_cli import (
 
 
 def takes_password(cli, card, password):
-    """True when the card takes this password as its current one: written over itself."""
+    """True when the card takes this password as its current one: asked to hold it, the card
+    says it does already (unchanged), or takes it written over itself (changed)."""
     args = [card] + cli.password_args(password)
     args += [NEW_PASSWORD_FILE, cli.private_file(password + '\n')]
     _rc, doc, _err = cli.run('passwd', args)
-    return any(entry.get('status') == 'changed' for entry in doc.get('cards') or [])
+    return any(entry.get('status') in ('unchanged', 'changed') for entry in doc.get('cards') or [])
 
 
 def change(module, cli):
@@ -126,6 +127,9 @@ def change(module, cli):
         if card['status'] in FAILED_STATUSES:
             raise CliError('card %s: %s' % (params['card'], card['error'] or card['status']),
                            card=card)
+        if card['status'] == 'unchanged':
+            card['changes'] = []
+            return dict(changed=False, card=card)
     result = dict(changed=True, card=card)
     if module._diff:
         result['diff'] = diff_of([card])
