@@ -4,6 +4,7 @@ checks each real output against docs/schema/quillon-cli.schema.json, and its err
 standard error.
   json-contract-test.py QUILLON_CLI SCHEMA [--examples DIR]
 With --examples, each output is also written to DIR (for docs/json-contract.md)."""
+import concurrent.futures
 import json
 import os
 import signal
@@ -28,6 +29,39 @@ def image(path, boot=1, compatibility=5, size=65536):
     with open(path, "wb") as out:
         out.write(data)
     return path
+
+
+def check_case(cli, schema, whole, examples, name, command, args, status):
+    """What is wrong with one run's output, as a list of problems."""
+    run = subprocess.run([cli, "--demo"] + args + ["--json"], capture_output=True, text=True,
+                         timeout=600)
+    problems = []
+    if run.returncode != status:
+        problems.append(f"exit status {run.returncode}, not {status}")
+    try:
+        output = json.loads(run.stdout)
+    except json.JSONDecodeError as error:
+        output = None
+        problems.append(f"standard output is not one JSON document: {error}")
+    if output is not None:
+        own = jsonschema.Draft202012Validator({"$ref": f"#/$defs/{command}", "$defs": schema["$defs"]})
+        problems += [f"{'/'.join(map(str, e.absolute_path))}: {e.message}" for e in own.iter_errors(output)]
+        if not whole.is_valid(output):
+            problems.append("not valid against the whole schema")
+        said = [line[len("quillon-cli: "):] for line in run.stderr.splitlines()
+                if line.startswith("quillon-cli: ")]
+        errors = [output["error"]] if "error" in output else []
+        errors += [card["error"] for card in output.get("cards", []) if "error" in card]
+        for error in errors:
+            for line in error.split("\n"):
+                if line not in said:
+                    problems.append(f"error {line!r} is not on standard error")
+        if status == FAILED and not errors:
+            problems.append("a failure without an error")
+        if examples:
+            with open(os.path.join(examples, name + ".json"), "w") as file:
+                file.write(run.stdout)
+    return problems
 
 
 def main():
@@ -120,39 +154,24 @@ def main():
         ("audit-bad-policy", "audit", ["audit", "--policy", bad_policy], FAILED),
     ]
 
+    # Each --demo run has a segment of its own, so the cases run side by side (most of their time
+    # is the search's waiting), but for the chains whose later runs read what an earlier one wrote.
+    chains = {"upgrade-campaign": "campaign", "upgrade-retry": "campaign",
+              "apply": "journal", "apply-one": "journal", "journal": "journal"}
+    groups = {}
+    for case in cases:
+        groups.setdefault(chains.get(case[0], case[0]), []).append(case)
+
+    def check_chain(chain):
+        return [(case[0], check_case(cli, schema, whole, examples, *case)) for case in chain]
+
     failures = 0
-    for name, command, args, status in cases:
-        run = subprocess.run([cli, "--demo"] + args + ["--json"], capture_output=True, text=True,
-                             timeout=600)
-        problems = []
-        if run.returncode != status:
-            problems.append(f"exit status {run.returncode}, not {status}")
-        try:
-            output = json.loads(run.stdout)
-        except json.JSONDecodeError as error:
-            output = None
-            problems.append(f"standard output is not one JSON document: {error}")
-        if output is not None:
-            own = jsonschema.Draft202012Validator({"$ref": f"#/$defs/{command}", "$defs": schema["$defs"]})
-            problems += [f"{'/'.join(map(str, e.absolute_path))}: {e.message}" for e in own.iter_errors(output)]
-            if not whole.is_valid(output):
-                problems.append("not valid against the whole schema")
-            said = [line[len("quillon-cli: "):] for line in run.stderr.splitlines()
-                    if line.startswith("quillon-cli: ")]
-            errors = [output["error"]] if "error" in output else []
-            errors += [card["error"] for card in output.get("cards", []) if "error" in card]
-            for error in errors:
-                for line in error.split("\n"):
-                    if line not in said:
-                        problems.append(f"error {line!r} is not on standard error")
-            if status == FAILED and not errors:
-                problems.append("a failure without an error")
-            if examples:
-                with open(os.path.join(examples, name + ".json"), "w") as file:
-                    file.write(run.stdout)
-        for problem in problems:
-            print(f"FAIL {name}: {problem}")
-        failures += bool(problems)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
+        for results in pool.map(check_chain, groups.values()):
+            for name, problems in results:
+                for problem in problems:
+                    print(f"FAIL {name}: {problem}")
+                failures += bool(problems)
     watch_problems = check_watch(cli, schema, whole, work)
     for problem in watch_problems:
         print(f"FAIL watch: {problem}")
