@@ -146,72 +146,83 @@ class UpgradeTest : public testing::SimFixture {
   RecordingView view;
 };
 
-TEST_F(UpgradeTest, ImageGoesOutInNumberedBlocksOf1024) {
-  struct Case {
-    std::size_t size;
-    std::size_t blocks;
-    std::size_t last;
-  };
-  for (const Case c :
-       {Case{kImage, 64, 1024}, Case{kImage + 1, 65, 1}, Case{kImage + 1023, 65, 1023}}) {
-    SCOPED_TRACE(c.size);
-    auto card = Add(Card(kSerial + static_cast<std::uint32_t>(c.size)));
-    const std::size_t before = BlocksSent().size();
-    const Bytes image = MakeImage({.size = c.size});
-    EXPECT_EQ(Upgrade({card}, image).successes, 1);
-    const auto blocks = BlocksSent();
-    ASSERT_EQ(blocks.size() - before, c.blocks);
-    for (std::size_t n = 0; n < c.blocks; ++n) {
-      EXPECT_EQ(blocks[before + n].first, static_cast<int>(n));
-      EXPECT_EQ(blocks[before + n].second, n + 1 == c.blocks ? c.last : 1024u);
-    }
-    Bytes expected = image;
-    PersonaliseInfoBlock(expected, card->Mac());
-    EXPECT_EQ(card->ProgrammedImage(), expected);
+struct BlockCase {
+  std::size_t size;
+  std::size_t blocks;
+  std::size_t last;
+};
+
+class UpgradeBlocksTest : public UpgradeTest, public ::testing::WithParamInterface<BlockCase> {};
+
+TEST_P(UpgradeBlocksTest, ImageGoesOutInNumberedBlocksOf1024) {
+  const BlockCase c = GetParam();
+  auto card = Add(Card(kSerial));
+  const Bytes image = MakeImage({.size = c.size});
+  EXPECT_EQ(Upgrade({card}, image).successes, 1);
+  const auto blocks = BlocksSent();
+  ASSERT_EQ(blocks.size(), c.blocks);
+  for (std::size_t n = 0; n < c.blocks; ++n) {
+    EXPECT_EQ(blocks[n].first, static_cast<int>(n));
+    EXPECT_EQ(blocks[n].second, n + 1 == c.blocks ? c.last : 1024u);
+  }
+  Bytes expected = image;
+  PersonaliseInfoBlock(expected, card->Mac());
+  EXPECT_EQ(card->ProgrammedImage(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, UpgradeBlocksTest,
+                         ::testing::Values(BlockCase{kImage, 64, 1024},
+                                           BlockCase{kImage + 1, 65, 1},
+                                           BlockCase{kImage + 1023, 65, 1023}));
+
+struct IdentificationCase {
+  const char* name;
+  bool answers;
+  std::uint32_t card_word;
+  ImageShape image;
+  std::deque<bool> answer;
+  bool succeeds;
+  bool question;
+};
+
+void PrintTo(const IdentificationCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class UpgradeIdentificationTest : public UpgradeTest,
+                                  public ::testing::WithParamInterface<IdentificationCase> {};
+
+TEST_P(UpgradeIdentificationTest, DecidesWhetherTheImageFits) {
+  const IdentificationCase& c = GetParam();
+  FirmwareBehaviour firmware;
+  firmware.programming_time = Millis{5};
+  firmware.answers_identification = c.answers;
+  firmware.boot_word = c.card_word;
+  auto card = Add(CardBuilder(kSerial + 100).FirmwareSide(firmware));
+  prompter.yes_no = c.answer;
+  EXPECT_EQ(Upgrade({card}, MakeImage(c.image)).successes, c.succeeds ? 1 : 0);
+  const auto asked = prompter.Asked();
+  EXPECT_EQ(asked.size(), c.question ? 1u : 0u) << "no message on failure";
+  if (c.question) {
+    EXPECT_EQ(asked.back(), std::string("yes/no ") + upgrade_text::kBootVersionOlder);
+  }
+  if (!c.succeeds) {
+    EXPECT_TRUE(BlocksSent().empty()) << "no block sent";
   }
 }
 
-TEST_F(UpgradeTest, IdentificationDecidesWhetherTheImageFits) {
-  struct Case {
-    const char* name;
-    bool answers;
-    std::uint32_t card_word;
-    ImageShape image;
-    std::deque<bool> answer;
-    bool succeeds;
-    bool question;
-  };
-  const Case cases[] = {
-      {"same version", true, 0x00010005, {}, {}, true, false},
-      {"newer image", true, 0x00010005, {.boot_version = 2}, {}, true, false},
-      {"older image, yes", true, 0x00020005, {}, {true}, true, true},
-      {"older image, no", true, 0x00020005, {}, {false}, false, true},
-      {"other compatibility", true, 0x00010006, {}, {}, false, false},
-      {"compatibility above 0x0F never matches", true, 0x00010015, {}, {}, false, false},
-      {"no identification: no checks", false, 0x00090006, {}, {}, true, false},
-  };
-  std::uint32_t serial = kSerial + 100;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FirmwareBehaviour firmware;
-    firmware.programming_time = Millis{5};
-    firmware.answers_identification = c.answers;
-    firmware.boot_word = c.card_word;
-    auto card = Add(CardBuilder(++serial).FirmwareSide(firmware));
-    prompter.yes_no = c.answer;
-    const std::size_t asked_before = prompter.Asked().size();
-    const std::size_t blocks_before = BlocksSent().size();
-    EXPECT_EQ(Upgrade({card}, MakeImage(c.image)).successes, c.succeeds ? 1 : 0);
-    const auto asked = prompter.Asked();
-    EXPECT_EQ(asked.size() - asked_before, c.question ? 1u : 0u) << "no message on failure";
-    if (c.question) {
-      EXPECT_EQ(asked.back(), std::string("yes/no ") + upgrade_text::kBootVersionOlder);
-    }
-    if (!c.succeeds) {
-      EXPECT_EQ(BlocksSent().size(), blocks_before) << "no block sent";
-    }
-  }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpgradeIdentificationTest,
+    ::testing::Values(
+        IdentificationCase{"same version", true, 0x00010005, {}, {}, true, false},
+        IdentificationCase{"newer image", true, 0x00010005, {.boot_version = 2}, {}, true, false},
+        IdentificationCase{"older image, yes", true, 0x00020005, {}, {true}, true, true},
+        IdentificationCase{"older image, no", true, 0x00020005, {}, {false}, false, true},
+        IdentificationCase{"other compatibility", true, 0x00010006, {}, {}, false, false},
+        IdentificationCase{
+            "compatibility above 0x0F never matches", true, 0x00010015, {}, {}, false, false},
+        IdentificationCase{
+            "no identification: no checks", false, 0x00090006, {}, {}, true, false}));
 
 TEST_F(UpgradeTest, ValidInfoBlockCarriesEachCardsOwnAddress) {
   auto a = Add(Card(kSerial + 1));
@@ -255,37 +266,38 @@ TEST_F(UpgradeTest, PreparingIsWaitedForOncePerRun) {
       << "the second 3 counts as accepted";
 }
 
-TEST_F(UpgradeTest, RefusedBlockAsksAbortRetryIgnore) {
-  struct Case {
-    Choice choice;
-    int succeeds;
-    int block3_sent;
-    int block0_sent;
-  };
-  std::uint32_t serial = kSerial + 10;
-  for (const Case c : {Case{Choice::kAbort, 0, 1, 1}, Case{Choice::kRetry, 1, 2, 1},
-                       Case{Choice::kIgnore, 1, 2, 2}}) {
-    SCOPED_TRACE(static_cast<int>(c.choice));
-    CardFaults refuse;
-    refuse.refused_blocks = {3};
-    auto card = Add(Card(++serial).Faults(refuse));
-    const auto before = BlocksSent();
-    const int identifications_before = RequestsSent(code::kIdentify);
-    prompter.choices = {c.choice};
-    EXPECT_EQ(Upgrade({card}, MakeImage({})).successes, c.succeeds);
-    auto blocks = BlocksSent();
-    blocks.erase(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(before.size()));
-    EXPECT_EQ(std::count(blocks.begin(), blocks.end(), std::pair<int, std::size_t>{3, 1024}),
-              c.block3_sent);
-    EXPECT_EQ(std::count(blocks.begin(), blocks.end(), std::pair<int, std::size_t>{0, 1024}),
-              c.block0_sent);
-    EXPECT_EQ(RequestsSent(code::kIdentify) - identifications_before,
-              c.choice == Choice::kIgnore ? 2 : 1)
-        << "Ignore starts again at the identification";
-    EXPECT_EQ(view.Count("row " + DeviceKey(card->Mac()) + " " + upgrade_text::kAborted), 1);
-    EXPECT_EQ(prompter.Asked().back(), std::string("abort/retry/ignore ") + upgrade_text::kFailed);
-  }
+struct RefusedBlockCase {
+  Choice choice;
+  int succeeds;
+  int block3_sent;
+  int block0_sent;
+};
+
+class UpgradeRefusedBlockTest : public UpgradeTest,
+                                public ::testing::WithParamInterface<RefusedBlockCase> {};
+
+TEST_P(UpgradeRefusedBlockTest, AsksAbortRetryIgnore) {
+  const RefusedBlockCase c = GetParam();
+  CardFaults refuse;
+  refuse.refused_blocks = {3};
+  auto card = Add(Card(kSerial + 10).Faults(refuse));
+  prompter.choices = {c.choice};
+  EXPECT_EQ(Upgrade({card}, MakeImage({})).successes, c.succeeds);
+  const auto blocks = BlocksSent();
+  EXPECT_EQ(std::count(blocks.begin(), blocks.end(), std::pair<int, std::size_t>{3, 1024}),
+            c.block3_sent);
+  EXPECT_EQ(std::count(blocks.begin(), blocks.end(), std::pair<int, std::size_t>{0, 1024}),
+            c.block0_sent);
+  EXPECT_EQ(RequestsSent(code::kIdentify), c.choice == Choice::kIgnore ? 2 : 1)
+      << "Ignore starts again at the identification";
+  EXPECT_EQ(view.Count("row " + DeviceKey(card->Mac()) + " " + upgrade_text::kAborted), 1);
+  EXPECT_EQ(prompter.Asked().back(), std::string("abort/retry/ignore ") + upgrade_text::kFailed);
 }
+
+INSTANTIATE_TEST_SUITE_P(Choices, UpgradeRefusedBlockTest,
+                         ::testing::Values(RefusedBlockCase{Choice::kAbort, 0, 1, 1},
+                                           RefusedBlockCase{Choice::kRetry, 1, 2, 1},
+                                           RefusedBlockCase{Choice::kIgnore, 1, 2, 2}));
 
 // Silence after discovery is not a card that wants a password: nobody is asked for one.
 TEST_F(UpgradeTest, ACardSilentAfterDiscoveryDidNotAnswer) {
