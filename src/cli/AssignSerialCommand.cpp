@@ -54,7 +54,7 @@ class AssignSerialCommand : public Command {
     }
     const DeviceRecord& card = named->record;
     Json& entry = report.Card(CardIdentity(card, context.AdapterOf(card)));
-    JsonReport::SetStatus(entry, CardStatus::kFailed);
+    report.SetStatus(entry, CardStatus::kFailed);
     entry["changes"] = Json::array();
     if (!SerialNumberCommandOffered(card.mac)) {
       env.err << "quillon-cli: " << DeviceKey(card.mac) << " (" << card.mac.ToString()
@@ -83,7 +83,7 @@ class AssignSerialCommand : public Command {
               << new_mac.ToString() << '\n';
       return ExitStatus::kFailed;
     }
-    JsonReport::SetStatus(entry, CardStatus::kChanged);
+    report.SetStatus(entry, CardStatus::kChanged);
     entry["changes"] =
         Json::array({ChangeJson("serial", DeviceKey(card.mac), std::to_string(number)),
                      ChangeJson("mac", card.mac.ToString(), new_mac.ToString())});

@@ -18,6 +18,22 @@ Json FieldValueJson(const std::string& field, const std::string& value) {
   return value;
 }
 
+CardStatus StatusOf(fleet::CardStatus status) {
+  switch (status) {
+    case fleet::CardStatus::kUnchanged:
+      return CardStatus::kUnchanged;
+    case fleet::CardStatus::kPending:
+      return CardStatus::kPending;
+    case fleet::CardStatus::kChanged:
+      return CardStatus::kChanged;
+    case fleet::CardStatus::kFailed:
+      return CardStatus::kFailed;
+    case fleet::CardStatus::kNotStarted:
+      break;
+  }
+  return CardStatus::kNotStarted;
+}
+
 }  // namespace
 
 void AddPlanCards(JsonReport& report, const fleet::Plan& plan) {
@@ -30,10 +46,10 @@ void AddPlanCards(JsonReport& report, const fleet::Plan& plan) {
     Json entry = {{"serial", card.serial},
                   {"mac", TextOrNull(card.mac)},
                   {"adapter", TextOrNull(card.adapter)},
-                  {"status", fleet::StatusName(card.status)},
+                  {"status", nullptr},  // in its place; set below
                   {"changes", std::move(changes)}};
     if (!card.error.empty()) entry["error"] = card.error;
-    report.AddCard(std::move(entry));
+    report.SetStatus(report.AddCard(std::move(entry)), StatusOf(card.status));
   }
 }
 

@@ -91,7 +91,7 @@ Json& JsonReport::Add(Json card, bool focus, std::vector<std::string> names) {
   for (const char* key : {"serial", "mac"}) {
     if (card[key].is_string()) names.push_back(card[key].get<std::string>());
   }
-  entries_.push_back({std::move(card), std::move(names), LineCount(), focus, false});
+  entries_.push_back({std::move(card), std::move(names), LineCount(), focus, false, {}});
   return entries_.back().json;
 }
 
@@ -116,6 +116,9 @@ void JsonReport::Missing(const std::vector<CardName>& names) {
 
 void JsonReport::SetStatus(Json& card, CardStatus status) {
   card["status"] = CardStatusName(status);
+  for (Entry& entry : entries_) {
+    if (&entry.json == &card) entry.status = status;
+  }
 }
 
 void JsonReport::Set(std::string_view key, Json value) {
@@ -134,8 +137,7 @@ ExitStatus JsonReport::Finish(ExitStatus status) {
   std::vector<bool> taken(lines.size(), false);
   Json cards = Json::array();
   for (Entry& entry : entries_) {
-    const bool failed =
-        entry.missing || entry.json.value("status", "") == CardStatusName(CardStatus::kFailed);
+    const bool failed = entry.missing || entry.status == CardStatus::kFailed;
     std::string error;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const bool named =
@@ -153,10 +155,8 @@ ExitStatus JsonReport::Finish(ExitStatus status) {
   if (!statuses_.empty()) {
     Json summary = Json::object();
     for (const CardStatus counted : statuses_) {
-      const char* name = CardStatusName(counted);
-      summary[name] =
-          std::count_if(document_["cards"].begin(), document_["cards"].end(),
-                        [&](const Json& card) { return card.value("status", "") == name; });
+      summary[CardStatusName(counted)] = std::count_if(
+          entries_.begin(), entries_.end(), [&](const Entry& e) { return e.status == counted; });
     }
     document_["summary"] = std::move(summary);
   }

@@ -65,7 +65,9 @@ class JsonReport {
   Json& AddCard(Json card);
   // Named cards that did not answer, each failed with the line that names it.
   void Missing(const std::vector<CardName>& names);
-  static void SetStatus(Json& card, CardStatus status);
+  // A card's status, given to one of the entries this report handed out: written in its JSON and
+  // kept for the summary and for which cards failed.
+  void SetStatus(Json& card, CardStatus status);
   // A top-level key of the command's own, before "cards".
   void Set(std::string_view key, Json value);
 
@@ -80,6 +82,7 @@ class JsonReport {
     std::size_t first_line = 0;      // for the card of a one-card command
     bool focus = false;
     bool missing = false;
+    std::optional<CardStatus> status;
   };
   Json& Add(Json card, bool focus, std::vector<std::string> names);
   std::size_t LineCount() const;

@@ -53,7 +53,7 @@ class OpenCommand : public Command {
     }
     const FoundDevice& device = result->devices.front();
     Json& entry = report.Card(CardIdentity(device.record, context.AdapterOf(device.record)));
-    JsonReport::SetStatus(entry, CardStatus::kFailed);
+    report.SetStatus(entry, CardStatus::kFailed);
 
     UrlOpener& opener = print_ ? printer_ : *env.opener;
     WebLaunch launch(context.session(), opener);
@@ -64,7 +64,7 @@ class OpenCommand : public Command {
 
     if (print_) {
       for (const std::string& address : *addresses) report.Text() << address << '\n';
-      JsonReport::SetStatus(entry, CardStatus::kPrinted);
+      report.SetStatus(entry, CardStatus::kPrinted);
       return ExitStatus::kOk;
     }
     const UrlOpenResult opened = launch.OpenInTurn(*addresses);
@@ -77,7 +77,7 @@ class OpenCommand : public Command {
               << how << '\n';
       return ExitStatus::kFailed;
     }
-    JsonReport::SetStatus(entry, CardStatus::kOpened);
+    report.SetStatus(entry, CardStatus::kOpened);
     return ExitStatus::kOk;
   }
 

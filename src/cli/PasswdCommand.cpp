@@ -50,10 +50,10 @@ class PasswdCommand : public Command {
     const FoundDevice& device = found->devices.front();
     const DeviceRecord& card = device.record;
     Json& entry = report.Card(CardIdentity(card, context.AdapterOf(card)));
-    JsonReport::SetStatus(entry, CardStatus::kFailed);
+    report.SetStatus(entry, CardStatus::kFailed);
     entry["changes"] = Json::array();
     if (HoldsAlready(context.session(), device, *new_password)) {
-      JsonReport::SetStatus(entry, CardStatus::kUnchanged);
+      report.SetStatus(entry, CardStatus::kUnchanged);
       report.Text() << DeviceKey(card.mac)
                     << ": the card's password is so already; nothing was written\n";
       return ExitStatus::kOk;
@@ -75,7 +75,7 @@ class PasswdCommand : public Command {
               << ": the card does not take the new password\n";
       return ExitStatus::kFailed;
     }
-    JsonReport::SetStatus(entry, CardStatus::kChanged);
+    report.SetStatus(entry, CardStatus::kChanged);
     entry["changes"].push_back(PasswordChange(device));
     report.Text() << DeviceKey(card.mac) << ": "
                   << (remove_ ? "password removed" : "password changed") << ", verified\n";

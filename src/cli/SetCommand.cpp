@@ -184,7 +184,7 @@ ExitStatus SetCommand::Change(CliEnvironment& env, const GlobalOptions& global,
   }
   const FoundDevice& card = found->devices.front();
   Json& entry = report.Card(CardIdentity(card.record, context.AdapterOf(card.record)));
-  JsonReport::SetStatus(entry, CardStatus::kFailed);
+  report.SetStatus(entry, CardStatus::kFailed);
   entry["changes"] = Json::array();
 
   TerminalPrompter terminal(env, password, yes_);
@@ -203,7 +203,7 @@ ExitStatus SetCommand::Change(CliEnvironment& env, const GlobalOptions& global,
   std::optional<SettingsFlow::Verification> verification;
   if (applied.written) verification = flow.Verify(applied);
   const SetOutcome outcome = Outcome(applied, verification ? &*verification : nullptr);
-  JsonReport::SetStatus(entry, outcome.status);
+  report.SetStatus(entry, outcome.status);
   if (verification && verification->answered) {
     entry["changes"] =
         SettingsChanges(CardSettingsJson(before), CardSettingsJson(verification->read));

@@ -314,7 +314,7 @@ class UpgradeCommand : public Command {
       env.err << "quillon-cli: " << line << '\n';
       report.Text() << name.Text() << "  " << upgrade_text::kFailed << ": not found\n";
       Json entry = CardIdentity(name);
-      JsonReport::SetStatus(entry, CardStatus::kFailed);
+      entry["status"] = CardStatusName(CardStatus::kFailed);
       entry["changes"] = Json::array();
       entry["reason"] = "not found";
       entry["error"] = line;
@@ -327,7 +327,7 @@ class UpgradeCommand : public Command {
       const std::string key = DeviceKey(card.record.mac);
       Json entry = CardIdentity(card.record, context.AdapterOf(card.record));
       const CardStatus status = StatusOf(card.status);
-      JsonReport::SetStatus(entry, status);
+      entry["status"] = CardStatusName(status);
       entry["changes"] = Json::array();
       const bool loaded = status == CardStatus::kConfirmed || status == CardStatus::kUpgraded;
       if (loaded) {
@@ -352,6 +352,7 @@ class UpgradeCommand : public Command {
       document["cards"].push_back(entry);
       Json& reported = report.AddCard(entry);
       reported.erase("error");  // the report gathers it from standard error
+      report.SetStatus(reported, status);
     }
     Json summary = Json::object();
     for (const CardStatus status :
