@@ -53,7 +53,9 @@ preset_run() {
   shift
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$jobs"
-  "$@" ctest --preset "$preset" -j "$jobs"
+  # Most tests spend their time waiting for the cards' reply windows, not on the processor: twice
+  # as many at once as there are cores.
+  "$@" ctest --preset "$preset" -j "$((jobs * 2))"
 }
 
 stage_build() {
@@ -104,6 +106,7 @@ stage_fuzz() {
       exit 1
     fi
   }
+  local target name
   for target in build/fuzz/fuzz/fuzz_*; do
     [[ -x "$target" ]] || continue
     name=$(basename "$target")
