@@ -11,6 +11,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/ChildSetup.h"
+
 namespace quillon {
 
 namespace {
@@ -71,27 +73,11 @@ Started Spawn(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  sigset_t defaults;
-  sigfillset(&defaults);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
+  ChildSetup setup(POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(setup.attributes(), 0);
   Started started;
-  started.error = posix_spawnp(&started.pid, argv[0], &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
+  started.error = posix_spawnp(&started.pid, argv[0], setup.actions(), setup.attributes(),
+                               argv.data(), environ);
   return started;
 }
 
